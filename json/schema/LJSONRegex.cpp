@@ -22,6 +22,8 @@ constexpr std::u16string_view kJsSpaceExtra =
 constexpr uint32_t kMatchLimit = 5'000'000;
 constexpr uint32_t kDepthLimit = 100'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+// Steps a search takes free of a check's budget.
+constexpr uint64_t kFreeMatchSteps = 1000;
 
 pcre2_code* Code(void* p) {
     return static_cast<pcre2_code*>(p);
@@ -852,7 +854,7 @@ bool LJSONRegex::Compile(std::u16string_view pattern, std::u16string& errorText,
     return true;
 }
 
-LJSONRegex::MatchResult LJSONRegex::Search(std::u16string_view subject) const {
+LJSONRegex::MatchResult LJSONRegex::Search(std::u16string_view subject, LJSONRegexBudget* budget) const {
     if (!m_code)
         return MatchResult::Error;
     if (m_re2 && (m_unicode ? IsWellFormed(subject) : !HasSurrogate(subject))) {
@@ -863,15 +865,45 @@ LJSONRegex::MatchResult LJSONRegex::Search(std::u16string_view subject) const {
         return RE2::PartialMatch(utf8, *static_cast<const RE2*>(m_re2)) ? MatchResult::Match
                                                                         : MatchResult::NoMatch;
     }
-    int rc = pcre2_match(Code(m_code), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                         static_cast<pcre2_match_data*>(m_matchData),
-                         static_cast<pcre2_match_context*>(m_matchContext));
+    auto* context = static_cast<pcre2_match_context*>(m_matchContext);
+    auto run = [&](std::uint64_t limit) {
+        pcre2_set_match_limit(context, static_cast<uint32_t>(limit));
+        return pcre2_match(Code(m_code), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
+                           static_cast<pcre2_match_data*>(m_matchData), context);
+    };
+    auto limited = [](int rc) {
+        return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+               rc == PCRE2_ERROR_JIT_STACKLIMIT;
+    };
+    int rc = 0;
+    if (!budget || budget->limit == 0) {
+        rc = run(kMatchLimit);
+    } else {
+        rc = run(kFreeMatchSteps);
+        for (std::uint64_t tier = kFreeMatchSteps * 16; rc == PCRE2_ERROR_MATCHLIMIT; tier *= 4) {
+            const std::uint64_t left = budget->used < budget->limit ? budget->limit - budget->used : 0;
+            const std::uint64_t limit = std::min<std::uint64_t>({tier, kMatchLimit, left});
+            if (limit <= kFreeMatchSteps)
+                return MatchResult::BudgetExhausted;
+            rc = run(limit);
+            if (rc != PCRE2_ERROR_MATCHLIMIT) {
+                budget->used += limit;
+                break;
+            }
+            if (limit == left && left < kMatchLimit) {
+                budget->used = budget->limit;
+                return MatchResult::BudgetExhausted;
+            }
+            if (limit == kMatchLimit)
+                break;
+        }
+        pcre2_set_match_limit(context, kMatchLimit);
+    }
     if (rc >= 0)
         return MatchResult::Match;
     if (rc == PCRE2_ERROR_NOMATCH)
         return MatchResult::NoMatch;
-    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
-        rc == PCRE2_ERROR_JIT_STACKLIMIT)
+    if (limited(rc))
         return MatchResult::LimitExceeded;
     return MatchResult::Error;
 }

@@ -4,9 +4,11 @@
 
 #include "json/schema/LJSONSchemaDrafts.h"
 #include "json/schema/LJSONSchemaURI.h"
+#include "json/schema/validator/CheckBudget.h"
 #include "json/schema/validator/ModernValidator.h"
 #include "json/schema/validator/SchemaDocuments.h"
 #include "json/schema/validator/SchemaMessages.h"
+#include "json/schema/validator/SchemaValues.h"
 #include "json/schema/validator/SchemaWalker.h"
 
 using namespace qv::jsonschema;
@@ -22,6 +24,13 @@ LJSONSchemaMessage InvalidSchemaMessage(const SchemaDocument* doc) {
     return fatal;
 }
 
+LJSONSchemaMessage TooDeepMessage(const SchemaDocument* doc) {
+    LJSONSchemaMessage fatal = InvalidSchemaMessage(doc);
+    fatal.message = SchemaMessageText(SchemaText::SchemaTooDeep, {Decimal(kMaxSchemaNesting)});
+    fatal.arguments.push_back(ArgInt(u"limit", kMaxSchemaNesting));
+    return fatal;
+}
+
 } // namespace
 
 // The documents and their compiled schemas stay between calls; the walk starts afresh each time.
@@ -29,11 +38,25 @@ struct LJSONSchemaValidator::Impl {
     SchemaDocuments docs;
     SchemaWalker walker{docs};
     ModernValidator modern{docs};
+    CheckBudget budget;
+    std::chrono::steady_clock::time_point deadline;
+    std::int32_t timeoutMs = 0;
+
+    // A new check's budget.
+    void Start(const LJSONValue& instance) {
+        budget.Start(instance.Document() ? instance.Document()->NodeCount() : 1);
+        budget.deadline.reset();
+        budget.timeoutMs = timeoutMs;
+        if (timeoutMs > 0)
+            budget.deadline = deadline;
+    }
 };
 
 LJSONSchemaValidator::LJSONSchemaValidator() : m(std::make_unique<Impl>()) {
     m->walker.SetMaxDepth(kDefaultMaxDepth);
     m->modern.SetMaxDepth(kDefaultMaxDepth);
+    m->walker.SetBudget(&m->budget);
+    m->modern.SetBudget(&m->budget);
 }
 LJSONSchemaValidator::~LJSONSchemaValidator() = default;
 
@@ -48,20 +71,53 @@ void LJSONSchemaValidator::SetDefaultDraft(int draft) {
     m->docs.SetDefaultDraft(draft);
 }
 
+void LJSONSchemaValidator::SetDeadline(std::chrono::steady_clock::time_point deadline, std::int32_t timeoutMs) {
+    m->deadline = deadline;
+    m->timeoutMs = timeoutMs;
+}
+void LJSONSchemaValidator::SetStop(const std::atomic<bool>* stop) {
+    m->budget.stop = stop;
+}
+
 void LJSONSchemaValidator::Validate(const LJSONValue& schema, std::u16string_view schemaURI,
                                     const LJSONValue& instance, LJSONSchemaReport& report) {
-    // Validation recurses per level of the instance and the schema (about 2 KB a level).
-    qv::RunWithLargeStack([&] { ValidateOnThisThread(schema, schemaURI, instance, report); });
+    // Validation recurses per level of the instance and the schema (a few KB a level, at most
+    // kMaxEvaluationDepth levels).
+    qv::RunWithLargeStack([&] { Walk(schema, schemaURI, instance, report); });
+}
+
+// One check: its budget starts afresh; its messages past the budget are counted, then said.
+void LJSONSchemaValidator::Walk(const LJSONValue& schema, std::u16string_view schemaURI,
+                                const LJSONValue& instance, LJSONSchemaReport& report) {
+    CheckBudget& budget = m->budget;
+    m->Start(instance);
+    LJSONSchemaReport top(&budget.messages, true);
+    ValidateOnThisThread(schema, schemaURI, instance, top);
+    const std::uint64_t dropped = top.Dropped();
+    for (LJSONSchemaMessage& message : top.TakeMessages())
+        report.Add(std::move(message));
+    if (dropped) {
+        LJSONSchemaMessage more;
+        more.level = LJSONSchemaLevel::Info;
+        more.domain = u"validation";
+        more.message = SchemaMessageText(SchemaText::MoreMessages, {Decimal(static_cast<std::int64_t>(dropped))});
+        more.arguments.push_back(ArgInt(u"count", static_cast<std::int64_t>(dropped)));
+        report.Add(std::move(more));
+    }
 }
 
 void LJSONSchemaValidator::ValidateOnThisThread(const LJSONValue& schema, std::u16string_view schemaURI,
                                                 const LJSONValue& instance, LJSONSchemaReport& report) {
     m->walker.Reset();
     SchemaDocument* doc = m->docs.RootDocument(schema, LJSONSchemaURI::StripFragment(schemaURI));
+    if (doc->tooDeep) {
+        report.Add(TooDeepMessage(doc));
+        return;
+    }
     FollowCustomMetaSchema(doc);
     if (LJSONSchemaDrafts::IsModern(doc->draft)) {
         if (!m->modern.CheckSchema(doc, report)) {
-            report.Add(InvalidSchemaMessage(doc));
+            report.Add(m->modern.Aborted() ? m->modern.TakeFatal() : InvalidSchemaMessage(doc));
             return;
         }
         m->modern.Validate(doc, instance, report);
@@ -86,10 +142,16 @@ void LJSONSchemaValidator::CheckSchema(const LJSONValue& schema, std::u16string_
                                        LJSONSchemaReport& report) {
     qv::RunWithLargeStack([&] {
         m->walker.Reset();
+        m->Start(schema);
         SchemaDocument* doc = m->docs.RootDocument(schema, LJSONSchemaURI::StripFragment(schemaURI));
+        if (doc->tooDeep) {
+            report.Add(TooDeepMessage(doc));
+            return;
+        }
         FollowCustomMetaSchema(doc);
         if (LJSONSchemaDrafts::IsModern(doc->draft)) {
-            m->modern.CheckSchema(doc, report);
+            if (!m->modern.CheckSchema(doc, report) && m->modern.Aborted())
+                report.Add(m->modern.TakeFatal());
             return;
         }
         m->docs.Syntax().Forget();
@@ -112,14 +174,8 @@ void LJSONSchemaValidator::FollowCustomMetaSchema(SchemaDocument* doc) {
 }
 
 const LJSONSchemaMessage* LJSONSchemaValidator::FindSchemaFault(const LJSONSchemaReport& report) {
-    const std::u16string invalid = SchemaMessageText(SchemaText::InvalidSchema);
-    const std::u16string unresolvable = SchemaMessageText(SchemaText::UnresolvableReference);
-    const std::u16string loop = SchemaMessageText(SchemaText::ReferenceLoop);
-    const std::u16string regexLimit = SchemaMessageText(SchemaText::RegexLimit);
     for (const LJSONSchemaMessage& message : report.Messages())
-        if (message.level == LJSONSchemaLevel::Fatal &&
-            (message.message == invalid || message.message.rfind(unresolvable, 0) == 0 ||
-             message.message == loop || message.message == regexLimit))
+        if (message.level == LJSONSchemaLevel::Fatal && IsNotCheckedText(message.message))
             return &message;
     return nullptr;
 }

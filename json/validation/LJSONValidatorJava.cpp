@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -75,6 +76,28 @@ std::unique_ptr<LJSONDocument> ParseInstanceFile(const std::u16string& path) {
     return ParseJSONValueDocumentUtf8(bytes.get() + skip, size - skip);
 }
 
+// A report that ends without a verdict (the schema cannot be applied, or a bound of the check
+// was met) leaves the file not checked, with why: true then.
+bool NotChecked(const LJSONSchemaReport& report, LJSONValidatorResults& results) {
+    const LJSONSchemaMessage* fault = LJSONSchemaValidator::FindSchemaFault(report);
+    if (!fault)
+        return false;
+    const LJSONSchemaArgument* ref = fault->FindArgument(u"ref");
+    if (!ref)
+        ref = fault->FindArgument(u"regex");
+    results.m_schemaFault = true;
+    results.m_generalMessage = u"Not checked: " + fault->message;
+    // The reference or pattern as written, not as JSON escapes it.
+    if (ref && ref->scalar) {
+        std::u16string error;
+        auto text = ParseJSONValueDocument(ref->json, error);
+        results.m_generalMessage +=
+            u" (" + (text && text->Root().IsString() ? std::u16string(text->Root().StringValue()) : ref->scalarText) +
+            u")";
+    }
+    return true;
+}
+
 // The file URL against which the schema's relative references resolve.
 std::u16string SchemaURI(const std::u16string& schemaPath) {
     if (schemaPath.empty())
@@ -104,6 +127,8 @@ bool LJSONValidatorJava::LoadValidatorText(const std::u16string& path, std::u16s
 }
 
 std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& item) {
+    // The item's time-out counts from here: reading and parsing are part of the check.
+    const auto start = std::chrono::steady_clock::now();
     auto results = std::make_unique<LJSONValidatorResults>();
     results->m_path = item.m_path;
     results->m_usesExternalSchema = !item.m_externalSchema.empty();
@@ -170,26 +195,21 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
     validator.SetLoader(
         MakeJSONSchemaFileLoader([this](const std::u16string& path, std::u16string& text,
                                         std::u16string& err) { return LoadValidatorText(path, text, err); }));
+    validator.SetDeadline(start + std::chrono::milliseconds(std::max<std::int32_t>(item.m_timeout, 0)),
+                          item.m_timeout);
+    validator.SetStop(item.m_stop);
     LJSONSchemaReport report;
     validator.Validate(schema->Root(), SchemaURI(schemaPath), instance->Root(), report);
     AddRecords(report, *results);
-    // A schema that cannot be applied says nothing of the instance: not checked, with why.
-    if (const LJSONSchemaMessage* fault = LJSONSchemaValidator::FindSchemaFault(report)) {
-        const LJSONSchemaArgument* ref = fault->FindArgument(u"ref");
-        if (!ref)
-            ref = fault->FindArgument(u"regex");
-        results->m_schemaFault = true;
-        results->m_generalMessage = u"Not checked: " + fault->message;
-        if (ref && ref->scalar)
-            results->m_generalMessage += u" (" + ref->scalarText + u")";
+    if (NotChecked(report, *results))
         return results;
-    }
     results->m_done = true;
     results->m_valid = report.IsSuccess();
     return results;
 }
 
 std::unique_ptr<LJSONValidatorResults> LJSONValidatorJava::ValidateSchema(LValidateItem& item) {
+    const auto start = std::chrono::steady_clock::now();
     auto results = std::make_unique<LJSONValidatorResults>();
     m_runningResults = results.get();
     results->m_path = item.m_path;
@@ -213,10 +233,15 @@ std::unique_ptr<LJSONValidatorResults> LJSONValidatorJava::ValidateSchema(LValid
         return results;
     }
     LJSONSchemaValidator validator;
+    validator.SetDeadline(start + std::chrono::milliseconds(std::max<std::int32_t>(item.m_timeout, 0)),
+                          item.m_timeout);
+    validator.SetStop(item.m_stop);
     LJSONSchemaReport report;
     validator.CheckSchema(schema->Root(), SchemaURI(item.m_path), report);
+    AddRecords(report, *results);
+    if (NotChecked(report, *results))
+        return results;
     results->m_done = true;
     results->m_valid = report.IsSuccess();
-    AddRecords(report, *results);
     return results;
 }

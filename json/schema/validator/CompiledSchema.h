@@ -25,6 +25,7 @@ struct SchemaDocument {
     std::u16string uri; // without fragment
     int draft = 4;
     bool metaSchemaFollowed = false; // a "$schema" of no known draft was looked at
+    bool tooDeep = false;            // nests deeper than a schema may: never read
 };
 
 // A schema node is known by its document and index.
@@ -130,6 +131,11 @@ struct CompiledSchema {
     CompiledSchema* notSchema = nullptr;
 
     std::u16string format;
+
+    // The innermost value this schema is under way on: the same value again, without a deeper
+    // one between, is a reference loop.
+    const LJSONDocument* activeDoc = nullptr;
+    std::uint32_t activeNode = 0;
 
     bool Has(KeywordCheck check) const { return (checks >> check) & 1u; }
     void Set(KeywordCheck check) { checks |= 1u << check; }

@@ -89,6 +89,10 @@ struct ModernSchema {
     bool readsAnnotations = false;
     // An error found while compiling (a pattern that does not compile): the schema is unusable.
     u16 fault;
+    // The innermost value this schema is under way on: the same value again, without a deeper
+    // one between, is a loop.
+    const LJSONDocument* activeDoc = nullptr;
+    std::uint32_t activeNode = 0;
 };
 
 // What in-place sub-schemas evaluated of an object or array.
@@ -763,19 +767,29 @@ bool ModernValidator::Eval(ModernSchema* s, const LJSONValue& inst, LJSONSchemaR
         Fatal(std::move(fatal));
         return false;
     }
-    for (auto it = m_active.rbegin();
-         it != m_active.rend() && it->doc == inst.Document() && it->node == inst.Index(); ++it) {
-        if (it->schema == s) {
-            Fatal(Message(s, u"$ref", SchemaMessageText(SchemaText::ReferenceLoop)));
-            return false;
-        }
+    if (s->activeDoc == inst.Document() && s->activeNode == inst.Index()) {
+        Fatal(Message(s, u"$ref", SchemaMessageText(SchemaText::ReferenceLoop)));
+        return false;
+    }
+    if (LJSONSchemaMessage why; !m_budget->Enter(why)) {
+        why.schemaURI = s->doc->uri.empty() ? u"#" : s->doc->uri + u"#";
+        why.schemaPointer = s->pointer;
+        why.hasInstance = true;
+        why.instancePointer = InstancePointer();
+        Fatal(std::move(why));
+        return false;
     }
     const bool enters = m_scope.empty() || m_scope.back() != s->base;
     if (enters)
         m_scope.push_back(s->base);
-    m_active.push_back({s, inst.Document(), inst.Index()});
+    const LJSONDocument* outerDoc = s->activeDoc;
+    const std::uint32_t outerNode = s->activeNode;
+    s->activeDoc = inst.Document();
+    s->activeNode = inst.Index();
     bool ok = EvalKeywords(s, inst, report, ann);
-    m_active.pop_back();
+    s->activeDoc = outerDoc;
+    s->activeNode = outerNode;
+    m_budget->Leave();
     if (enters)
         m_scope.pop_back();
     return ok && !m_aborted;
@@ -934,7 +948,11 @@ bool ModernValidator::EvalKeywords(ModernSchema* s, const LJSONValue& inst, LJSO
                 length(u"minLength", SchemaText::MinLength, s->minLength);
         }
         if (s->pattern) {
-            auto r = s->pattern->Search(inst.StringValue());
+            auto r = s->pattern->Search(inst.StringValue(), &m_budget->patterns);
+            if (r == LJSONRegex::MatchResult::BudgetExhausted) {
+                Fatal(m_budget->PatternsSpent());
+                return false;
+            }
             if (r == LJSONRegex::MatchResult::NoMatch) {
                 auto m =
                     Message(s, u"pattern",
@@ -973,11 +991,11 @@ bool ModernValidator::EvalKeywords(ModernSchema* s, const LJSONValue& inst, LJSO
         std::int64_t matched = 0;
         std::vector<std::pair<u16, std::vector<LJSONSchemaMessage>>> reports;
         for (std::size_t i = 0; i < s->allOf.size() && !m_aborted; ++i) {
-            LJSONSchemaReport sub;
+            LJSONSchemaReport sub = SubReport();
             if (inPlace(s->allOf[i], sub))
                 ++matched;
             else
-                reports.emplace_back(s->allOf[i]->pointer, std::move(sub.Messages()));
+                reports.emplace_back(s->allOf[i]->pointer, sub.TakeMessages());
         }
         auto n = static_cast<std::int64_t>(s->allOf.size());
         if (matched != n && !m_aborted) {
@@ -995,14 +1013,14 @@ bool ModernValidator::EvalKeywords(ModernSchema* s, const LJSONValue& inst, LJSO
         for (ModernSchema* sub : list) {
             if (m_aborted)
                 return;
-            LJSONSchemaReport subReport;
+            LJSONSchemaReport subReport = SubReport();
             if (inPlace(sub, subReport)) {
                 ++matched;
                 // Without annotations to gather, the first match settles anyOf.
                 if (keyword == u"anyOf" && !a)
                     return;
             }
-            reports.emplace_back(sub->pointer, std::move(subReport.Messages()));
+            reports.emplace_back(sub->pointer, subReport.TakeMessages());
         }
         auto n = static_cast<std::int64_t>(list.size());
         if (keyword == u"anyOf" ? matched > 0 : matched == 1)
@@ -1023,20 +1041,20 @@ bool ModernValidator::EvalKeywords(ModernSchema* s, const LJSONValue& inst, LJSO
     if (!s->oneOf.empty())
         combination(u"oneOf", s->oneOf);
     if (s->notSchema && !m_aborted) {
-        LJSONSchemaReport sub;
+        LJSONSchemaReport sub = SubReport();
         if (Eval(s->notSchema, inst, sub, nullptr) && !m_aborted)
             fail(Message(s, u"not", SchemaMessageText(SchemaText::Not)));
     }
     if (s->ifSchema && (s->thenSchema || s->elseSchema || a) && !m_aborted) {
-        LJSONSchemaReport ifReport;
+        LJSONSchemaReport ifReport = SubReport();
         bool cond = inPlace(s->ifSchema, ifReport);
         ModernSchema* branch = cond ? s->thenSchema : s->elseSchema;
         if (branch && !m_aborted) {
-            LJSONSchemaReport sub;
+            LJSONSchemaReport sub = SubReport();
             if (!inPlace(branch, sub)) {
                 auto m = Message(s, cond ? u"then" : u"else",
                                  SchemaMessageText(cond ? SchemaText::IfThen : SchemaText::IfElse));
-                m.reports.emplace_back(branch->pointer, std::move(sub.Messages()));
+                m.reports.emplace_back(branch->pointer, sub.TakeMessages());
                 fail(std::move(m));
             }
         }
@@ -1056,12 +1074,12 @@ bool ModernValidator::EvalKeywords(ModernSchema* s, const LJSONValue& inst, LJSO
             if (seen.count(name))
                 continue;
             m_path.push_back({false, 0, name});
-            LJSONSchemaReport sub;
+            LJSONSchemaReport sub = SubReport();
             if (!EvalChild(s->unevaluatedProperties, inst.MemberValue(i), sub)) {
                 unwanted.emplace_back(name);
                 // A false schema says the member should not be there at all: the message below.
                 if (!(s->unevaluatedProperties->isBool && !s->unevaluatedProperties->boolValue))
-                    for (auto& m : sub.Messages())
+                    for (auto& m : sub.TakeMessages())
                         report.Add(std::move(m));
             }
             m_path.pop_back();
@@ -1140,7 +1158,7 @@ bool ModernValidator::EvalArray(ModernSchema* s, const LJSONValue& inst, LJSONSc
     if (s->contains && !m_aborted) {
         std::int64_t matched = 0;
         for (std::uint32_t i = 0; i < inst.Size() && !m_aborted; ++i) {
-            LJSONSchemaReport sub;
+            LJSONSchemaReport sub = SubReport();
             m_path.push_back({true, i, {}});
             bool passed = EvalChild(s->contains, inst.Item(i), sub);
             m_path.pop_back();
@@ -1231,23 +1249,21 @@ bool ModernValidator::EvalObject(ModernSchema* s, const LJSONValue& inst, LJSONS
         fail(std::move(m));
     }
     if (s->propertyNames) {
+        // Each name as a string value of its own: a document of one string node.
+        LJSONDocument names;
+        names.m_nodes.push_back({LJSONType::String, false, 0, 0, 0, 0});
         for (std::uint32_t i = 0; i < inst.Size() && !m_aborted; ++i) {
             u16v name = inst.MemberName(i);
-            // The name as a JSON string of its own.
-            u16 text;
-            AppendJSONStringLiteral(text, name);
-            u16 error;
-            auto nameDoc = ParseJSONValueDocument(text, error);
-            if (!nameDoc)
-                continue;
-            LJSONSchemaReport sub;
+            names.m_chars.assign(name);
+            names.m_nodes[0].count = static_cast<std::uint32_t>(name.size());
+            LJSONSchemaReport sub = SubReport();
             m_path.push_back({false, 0, name});
-            bool passed = EvalChild(s->propertyNames, nameDoc->Root(), sub);
+            bool passed = EvalChild(s->propertyNames, names.Root(), sub);
             m_path.pop_back();
             if (!passed && !m_aborted) {
                 auto m = Message(s, u"propertyNames", SchemaMessageText(SchemaText::PropertyNames, {name}));
                 m.arguments.push_back(ArgString(u"property", name));
-                m.reports.emplace_back(s->propertyNames->pointer, std::move(sub.Messages()));
+                m.reports.emplace_back(s->propertyNames->pointer, sub.TakeMessages());
                 fail(std::move(m));
             }
         }
@@ -1268,8 +1284,10 @@ bool ModernValidator::EvalObject(ModernSchema* s, const LJSONValue& inst, LJSONS
             }
         }
         for (std::size_t p = 0; p < s->patternProperties.size() && !m_aborted; ++p) {
-            auto r = s->patternProperties[p].first->Search(name);
-            if (r == LJSONRegex::MatchResult::Match) {
+            auto r = s->patternProperties[p].first->Search(name, &m_budget->patterns);
+            if (r == LJSONRegex::MatchResult::BudgetExhausted) {
+                Fatal(m_budget->PatternsSpent());
+            } else if (r == LJSONRegex::MatchResult::Match) {
                 matched = true;
                 ok = EvalChild(s->patternProperties[p].second, v, report) && ok;
             } else if (r != LJSONRegex::MatchResult::NoMatch) {
@@ -1279,11 +1297,11 @@ bool ModernValidator::EvalObject(ModernSchema* s, const LJSONValue& inst, LJSONS
             }
         }
         if (!matched && s->additionalProperties && !m_aborted) {
-            LJSONSchemaReport sub;
+            LJSONSchemaReport sub = SubReport();
             if (!EvalChild(s->additionalProperties, v, sub)) {
                 // A false schema says the member should not be there at all.
                 if (!(s->additionalProperties->isBool && !s->additionalProperties->boolValue))
-                    for (auto& m : sub.Messages())
+                    for (auto& m : sub.TakeMessages())
                         report.Add(std::move(m));
                 unwanted.emplace_back(name);
             }
@@ -1379,27 +1397,29 @@ bool ModernValidator::CheckSchema(SchemaDocument* doc, LJSONSchemaReport& report
     bool ok = true;
     if (meta) {
         ModernSchema* metaRoot = Get(meta, meta->doc->Root());
-        LJSONSchemaReport metaReport;
+        LJSONSchemaReport metaReport = SubReport();
         // The check may come in the middle of a walk (a referenced document): its state is kept.
         auto savedPath = std::move(m_path);
         auto savedScope = std::move(m_scope);
-        auto savedActive = std::move(m_active);
         const std::uint32_t savedDepth = m_depth;
         m_path.clear();
         m_scope.clear();
-        m_active.clear();
         m_depth = 0;
         ok = Eval(metaRoot, doc->doc->Root(), metaReport, nullptr);
         m_path = std::move(savedPath);
         m_scope = std::move(savedScope);
-        m_active = std::move(savedActive);
         m_depth = savedDepth;
+        if (m_aborted && IsBoundText(m_fatal.message)) {
+            // A bound of the check met on the way says nothing of the schema: the check ends.
+            m_checked.erase(doc);
+            return false;
+        }
         if (m_aborted) {
             metaReport.Add(std::move(m_fatal));
             m_aborted = false;
             ok = false;
         }
-        for (auto& m : metaReport.Messages()) {
+        for (auto& m : metaReport.TakeMessages()) {
             // Said of the schema: where in it, and what its meta-schema wants there.
             m.domain = u"syntax";
             m.schemaPointer = m.instancePointer;
@@ -1418,7 +1438,6 @@ void ModernValidator::Validate(SchemaDocument* doc, const LJSONValue& instance, 
     m_fatal = LJSONSchemaMessage();
     m_path.clear();
     m_scope.clear();
-    m_active.clear();
     m_depth = 0;
     IndexDocument(doc);
     m_root = doc;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "json/schema/LJSONSchemaMessage.h"
+#include "json/schema/validator/CheckBudget.h"
 #include "json/schema/validator/CompiledSchema.h"
 
 namespace qv::jsonschema {
@@ -28,6 +29,8 @@ public:
     ~ModernValidator();
 
     void SetMaxDepth(std::uint32_t depth) { m_maxDepth = depth; }
+    // The bounds of the check under way (not owned; kept by the caller for the validator's life).
+    void SetBudget(CheckBudget* budget) { m_budget = budget; }
     // Validates the instance against the root of doc; schema faults end as a fatal message.
     void Validate(SchemaDocument* doc, const LJSONValue& instance, LJSONSchemaReport& report);
     // The schema's check against its meta-schema; true when it may be used.
@@ -35,6 +38,12 @@ public:
     // The draft of a document whose "$schema" names a meta-schema of its own, by that
     // meta-schema's "$schema" (loaded through the documents); the document's draft otherwise.
     int CustomMetaSchemaDraft(SchemaDocument* doc);
+    // A check ended by a bound before its verdict (its message taken once).
+    bool Aborted() const { return m_aborted; }
+    LJSONSchemaMessage TakeFatal() {
+        m_aborted = false;
+        return std::move(m_fatal);
+    }
 
 private:
     struct NodeInfo {
@@ -83,12 +92,10 @@ private:
     };
     std::vector<PathSegment> m_path;
     std::vector<const std::u16string*> m_scope; // dynamic scope: resource URIs, outermost first
-    struct Active {
-        ModernSchema* schema;
-        const LJSONDocument* doc;
-        std::uint32_t node;
-    };
-    std::vector<Active> m_active;
+    // A report whose messages count against the check's budget.
+    LJSONSchemaReport SubReport() { return LJSONSchemaReport(&m_budget->messages); }
+    CheckBudget m_ownBudget;
+    CheckBudget* m_budget = &m_ownBudget;
     std::uint32_t m_depth = 0, m_maxDepth = 1000;
     bool m_aborted = false;
     LJSONSchemaMessage m_fatal;

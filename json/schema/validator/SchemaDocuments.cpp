@@ -1,11 +1,13 @@
 #include "json/schema/validator/SchemaDocuments.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "json/schema/LJSONSchemaDrafts.h"
 #include "json/schema/LJSONSchemaMetaSchemas.h"
 #include "json/schema/LJSONSchemaURI.h"
 #include "json/schema/LJSONValueBuilder.h"
+#include "json/schema/validator/CheckBudget.h"
 #include "json/schema/validator/DraftKeywords.h"
 #include "json/schema/validator/SchemaCompiler.h"
 #include "json/schema/validator/SchemaMessages.h"
@@ -171,6 +173,33 @@ SchemaDocument* SchemaDocuments::RootDocument(const LJSONValue& schema, u16v uri
     return AddDocument(schema.Document(), nullptr, uri);
 }
 
+namespace {
+
+// The nesting of a document's values (1 for a scalar), counted without recursion; it stops
+// counting past the limit.
+std::uint32_t Nesting(const LJSONValue& root, std::uint32_t limit) {
+    std::uint32_t deepest = 0;
+    std::vector<std::pair<LJSONValue, std::uint32_t>> stack{{root, 1}};
+    while (!stack.empty()) {
+        auto [v, level] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, level);
+        if (deepest > limit)
+            return deepest;
+        const bool object = v.IsObject();
+        for (std::uint32_t i = 0; i < v.Size(); ++i) {
+            LJSONValue child = object ? v.MemberValue(i) : v.Item(i);
+            if (child.IsObject() || child.IsArray())
+                stack.push_back({child, level + 1});
+            else
+                deepest = std::max(deepest, level + 1);
+        }
+    }
+    return deepest;
+}
+
+} // namespace
+
 SchemaDocument* SchemaDocuments::AddDocument(const LJSONDocument* doc, std::unique_ptr<LJSONDocument> owned,
                                              u16v uri) {
     auto info = std::make_unique<SchemaDocument>();
@@ -184,12 +213,14 @@ SchemaDocument* SchemaDocuments::AddDocument(const LJSONDocument* doc, std::uniq
         if (s.IsString())
             info->draft = DraftFromSchemaURI(s.StringValue());
     }
+    info->tooDeep = Nesting(root, kMaxSchemaNesting) > kMaxSchemaNesting;
     SchemaDocument* raw = info.get();
     m_docs.push_back(std::move(info));
     m_docsByURI[raw->uri] = raw;
     m_docsByPtr[doc] = raw;
-    // The newer drafts' identifiers are indexed by their own walk.
-    if (!LJSONSchemaDrafts::IsModern(raw->draft))
+    // The newer drafts' identifiers are indexed by their own walk; a document too deep is never
+    // read further.
+    if (!LJSONSchemaDrafts::IsModern(raw->draft) && !raw->tooDeep)
         IndexIds(raw);
     return raw;
 }
@@ -284,9 +315,15 @@ LJSONRegex* SchemaDocuments::Regex(u16v pattern, bool unicode, u16* why) {
 }
 
 SchemaDocument* SchemaDocuments::LoadDocument(const u16& uri, u16& error) {
+    auto refuseTooDeep = [&error](SchemaDocument* doc) -> SchemaDocument* {
+        if (!doc->tooDeep)
+            return doc;
+        error = SchemaMessageText(SchemaText::SchemaTooDeep, {Decimal(kMaxSchemaNesting)});
+        return nullptr;
+    };
     auto it = m_docsByURI.find(uri);
     if (it != m_docsByURI.end())
-        return it->second;
+        return refuseTooDeep(it->second);
     u16 text(BuiltInSchemaText(uri));
     if (text.empty()) {
         if (!m_loader) {
@@ -303,7 +340,7 @@ SchemaDocument* SchemaDocuments::LoadDocument(const u16& uri, u16& error) {
         return nullptr;
     }
     const LJSONDocument* raw = doc.get();
-    return AddDocument(raw, std::move(doc), uri);
+    return refuseTooDeep(AddDocument(raw, std::move(doc), uri));
 }
 
 CompiledSchema* SchemaDocuments::Resolve(CompiledSchema* s, LJSONSchemaReport& report,
@@ -311,6 +348,7 @@ CompiledSchema* SchemaDocuments::Resolve(CompiledSchema* s, LJSONSchemaReport& r
     if (CompiledSchema* known = Resolved(s))
         return known;
     std::vector<CompiledSchema*> chain;
+    std::unordered_set<const CompiledSchema*> seen;
     auto loop = [&]() -> CompiledSchema* {
         failure = SchemaMessage(s, u"$ref", SchemaMessageText(SchemaText::ReferenceLoop));
         std::vector<u16> refs;
@@ -326,6 +364,14 @@ CompiledSchema* SchemaDocuments::Resolve(CompiledSchema* s, LJSONSchemaReport& r
         if (!cur->hasRef)
             return cur;
         chain.push_back(cur);
+        seen.insert(cur);
+        // A chain of references counts toward the depth of the check, as nested ones do.
+        if (chain.size() > kMaxEvaluationDepth) {
+            failure = SchemaMessage(s, u"$ref",
+                                    SchemaMessageText(SchemaText::ReferenceDepth, {Decimal(kMaxEvaluationDepth)}));
+            failure.arguments.push_back(ArgInt(u"limit", kMaxEvaluationDepth));
+            return nullptr;
+        }
         if (!cur->refResolved || !cur->refTarget) {
             CompiledSchema* target = ResolveOne(cur, report, failure);
             if (!target)
@@ -334,7 +380,7 @@ CompiledSchema* SchemaDocuments::Resolve(CompiledSchema* s, LJSONSchemaReport& r
             cur->refTarget = target;
         }
         cur = cur->refTarget;
-        if (std::find(chain.begin(), chain.end(), cur) != chain.end())
+        if (seen.count(cur))
             return loop();
     }
 }

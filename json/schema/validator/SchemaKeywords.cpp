@@ -49,7 +49,11 @@ void AdditionalProperties(Check& c) {
             continue;
         bool matched = false;
         for (auto& [re, sub] : c.s.patternProperties) {
-            auto r = re->Search(name);
+            auto r = re->Search(name, &c.walker.Budget().patterns);
+            if (r == LJSONRegex::MatchResult::BudgetExhausted) {
+                c.walker.Fatal(c.walker.Budget().PatternsSpent());
+                return;
+            }
             if (r == LJSONRegex::MatchResult::Match) {
                 matched = true;
                 break;
@@ -76,7 +80,7 @@ void Combination(Check& c, u16v keyword, const std::vector<CompiledSchema*>& lis
     std::vector<std::pair<u16, std::vector<LJSONSchemaMessage>>> reports;
     std::int64_t matched = 0;
     for (CompiledSchema* sub : list) {
-        LJSONSchemaReport subReport;
+        LJSONSchemaReport subReport = c.walker.SubReport();
         bool ok = c.walker.ValidateSub(sub, c.inst, subReport);
         if (c.walker.Aborted())
             return;
@@ -85,7 +89,7 @@ void Combination(Check& c, u16v keyword, const std::vector<CompiledSchema*>& lis
         if (keyword == u"anyOf" && ok)
             return;
         // The pointer keys are only needed when the combination fails: built below.
-        reports.emplace_back(u16(), std::move(subReport.Messages()));
+        reports.emplace_back(u16(), subReport.TakeMessages());
     }
     auto n = static_cast<std::int64_t>(list.size());
     LJSONSchemaMessage m;
@@ -163,7 +167,7 @@ void Disallow(Check& c) {
         return;
     }
     for (CompiledSchema* sub : c.s.disallowSchemas) {
-        LJSONSchemaReport subReport;
+        LJSONSchemaReport subReport = c.walker.SubReport();
         bool ok = c.walker.ValidateSub(sub, c.inst, subReport);
         if (c.walker.Aborted())
             return;
@@ -307,7 +311,7 @@ void Minimum(Check& c) {
 }
 
 void Not(Check& c) {
-    LJSONSchemaReport sub;
+    LJSONSchemaReport sub = c.walker.SubReport();
     if (c.walker.ValidateSub(c.s.notSchema, c.inst, sub) && !c.walker.Aborted())
         c.Add(c.Message(u"not", SchemaText::Not));
 }
@@ -315,9 +319,13 @@ void Not(Check& c) {
 void Pattern(Check& c) {
     if (!c.inst.IsString())
         return;
-    auto r = c.s.pattern->Search(c.inst.StringValue());
+    auto r = c.s.pattern->Search(c.inst.StringValue(), &c.walker.Budget().patterns);
     if (r == LJSONRegex::MatchResult::Match)
         return;
+    if (r == LJSONRegex::MatchResult::BudgetExhausted) {
+        c.walker.Fatal(c.walker.Budget().PatternsSpent());
+        return;
+    }
     if (r != LJSONRegex::MatchResult::NoMatch) {
         c.walker.RegexFailure(&c.s, u"pattern", c.s.patternText);
         return;
@@ -362,10 +370,10 @@ void Type(Check& c) {
         return;
     std::vector<std::pair<u16, std::vector<LJSONSchemaMessage>>> reports;
     for (CompiledSchema* sub : c.s.typeSchemas) {
-        LJSONSchemaReport subReport;
+        LJSONSchemaReport subReport = c.walker.SubReport();
         if (c.walker.ValidateSub(sub, c.inst, subReport) || c.walker.Aborted())
             return;
-        reports.emplace_back(sub->pointer, std::move(subReport.Messages()));
+        reports.emplace_back(sub->pointer, subReport.TakeMessages());
     }
     auto expected = ArgStrings(u"expected", TypeNames(c.s.typeMask));
     auto m = c.Message(u"type", SchemaText::Type, {TypeName(c.inst.Type()), expected.json});

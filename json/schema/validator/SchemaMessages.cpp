@@ -40,6 +40,20 @@ const char16_t* SchemaTextTemplate(SchemaText id) {
         return u"instance nesting exceeds the limit of %s levels; validation stopped";
     case SchemaText::RegexLimit:
         return u"regular expression matching exceeded its limits (pathological pattern?)";
+    case SchemaText::ReferenceDepth:
+        return u"references and sub-schemas nest deeper than the limit of %s levels; validation stopped";
+    case SchemaText::SchemaTooDeep:
+        return u"the schema nests deeper than the limit of %s levels; the schema is refused";
+    case SchemaText::StepLimit:
+        return u"validation needs more than %s steps, the limit for this instance; validation stopped";
+    case SchemaText::PatternBudget:
+        return u"regular expression matching needs more than %s steps in this check; validation stopped";
+    case SchemaText::TimeOut:
+        return u"the time-out of %s ms was reached; validation stopped";
+    case SchemaText::Stopped:
+        return u"the check was stopped";
+    case SchemaText::MoreMessages:
+        return u"%s further messages were not kept";
     case SchemaText::AdditionalItems:
         return u"array index out of range: additional items are not allowed (allowed: %s, found: %s)";
     case SchemaText::AdditionalProperties:

@@ -32,6 +32,13 @@ enum class SchemaText {
     InvalidSchema,
     NestingLimit,
     RegexLimit,
+    ReferenceDepth,
+    SchemaTooDeep,
+    StepLimit,
+    PatternBudget,
+    TimeOut,
+    Stopped,
+    MoreMessages,
     // keywords
     AdditionalItems,
     AdditionalProperties,

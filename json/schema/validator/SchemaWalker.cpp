@@ -11,7 +11,6 @@ void SchemaWalker::Reset() {
     m_aborted = false;
     m_fatal = LJSONSchemaMessage();
     m_path.clear();
-    m_active.clear();
     m_depth = 0;
 }
 
@@ -64,19 +63,29 @@ void SchemaWalker::Apply(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaR
     }
     // The same schema on the same value, already under way: a reference cycle that never
     // reaches a deeper value.
-    for (auto it = m_active.rbegin();
-         it != m_active.rend() && it->doc == inst.Document() && it->node == inst.Index(); ++it) {
-        if (it->schema == s) {
-            Fatal(NewMessage(s, u"$ref", SchemaMessageText(SchemaText::ReferenceLoop)));
-            return;
-        }
+    if (s->activeDoc == inst.Document() && s->activeNode == inst.Index()) {
+        Fatal(NewMessage(s, u"$ref", SchemaMessageText(SchemaText::ReferenceLoop)));
+        return;
     }
-    m_active.push_back({s, inst.Document(), inst.Index()});
+    if (LJSONSchemaMessage why; !m_budget->Enter(why)) {
+        why.schemaURI = s->doc->uri.empty() ? u"#" : s->doc->uri + u"#";
+        why.schemaPointer = s->pointer;
+        why.hasInstance = true;
+        why.instancePointer = InstancePointer();
+        Fatal(std::move(why));
+        return;
+    }
+    const LJSONDocument* outerDoc = s->activeDoc;
+    const std::uint32_t outerNode = s->activeNode;
+    s->activeDoc = inst.Document();
+    s->activeNode = inst.Index();
     RunKeywordChecks(*this, *s, inst, report);
     // Like the library it stands in for, the walk goes no deeper once the report has an error.
     if (!m_aborted && report.IsSuccess())
         ApplyToChildren(s, inst, report);
-    m_active.pop_back();
+    s->activeDoc = outerDoc;
+    s->activeNode = outerNode;
+    m_budget->Leave();
 }
 
 void SchemaWalker::Descend(CompiledSchema* s, const LJSONValue& child, LJSONSchemaReport& report) {
@@ -127,7 +136,11 @@ void SchemaWalker::ApplyToChildren(CompiledSchema* s, const LJSONValue& inst, LJ
             for (auto& [re, c] : s->patternProperties) {
                 if (m_aborted)
                     break;
-                auto r = re->Search(name);
+                auto r = re->Search(name, &m_budget->patterns);
+                if (r == LJSONRegex::MatchResult::BudgetExhausted) {
+                    Fatal(m_budget->PatternsSpent());
+                    break;
+                }
                 if (r == LJSONRegex::MatchResult::Match) {
                     matched = true;
                     Descend(c, v, report);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json/schema/LJSONSchemaMessage.h"
+#include "json/schema/validator/CheckBudget.h"
 #include "json/schema/validator/CompiledSchema.h"
 
 namespace qv::jsonschema {
@@ -21,6 +22,11 @@ public:
     explicit SchemaWalker(SchemaDocuments& docs) : m_docs(docs) {}
 
     void SetMaxDepth(std::uint32_t depth) { m_maxDepth = depth; }
+    // The bounds of the check under way (not owned).
+    void SetBudget(CheckBudget* budget) { m_budget = budget; }
+    CheckBudget& Budget() { return *m_budget; }
+    // A report whose messages count against the check's budget.
+    LJSONSchemaReport SubReport() { return LJSONSchemaReport(&m_budget->messages); }
     void Reset();
 
     // Checks the value against s and, while the report holds no error, its children.
@@ -50,17 +56,11 @@ private:
         std::uint32_t index;
         std::u16string_view name;
     };
-    // A schema under way on a value: the same pair again without a deeper value is a loop.
-    struct Active {
-        CompiledSchema* schema;
-        const LJSONDocument* doc;
-        std::uint32_t node;
-    };
-
     SchemaDocuments& m_docs;
+    CheckBudget m_ownBudget;
+    CheckBudget* m_budget = &m_ownBudget;
     std::uint32_t m_maxDepth = 1000;
     std::vector<PathSegment> m_path;
-    std::vector<Active> m_active;
     std::uint32_t m_depth = 0;
     bool m_aborted = false;
     LJSONSchemaMessage m_fatal;
