@@ -84,8 +84,10 @@ std::u16string LJSONSchemaReport::ToJSON() const {
 }
 
 void LJSONSchemaReport::Add(LJSONSchemaMessage message) {
-    if (message.level >= LJSONSchemaLevel::Error)
+    if (message.level >= LJSONSchemaLevel::Error) {
         m_success = false;
+        ++m_errors;
+    }
     if (!m_budget) {
         m_messages.push_back(std::move(message));
         return;

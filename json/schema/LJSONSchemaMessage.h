@@ -59,7 +59,7 @@ public:
     LJSONSchemaReport& operator=(const LJSONSchemaReport&) = delete;
     LJSONSchemaReport(LJSONSchemaReport&& o) noexcept
         : m_messages(std::move(o.m_messages)), m_success(o.m_success), m_budget(o.m_budget),
-          m_counted(o.m_counted), m_dropped(o.m_dropped), m_top(o.m_top) {
+          m_counted(o.m_counted), m_dropped(o.m_dropped), m_errors(o.m_errors), m_top(o.m_top) {
         o.m_messages.clear();
         o.m_counted = 0;
     }
@@ -71,6 +71,7 @@ public:
             m_budget = o.m_budget;
             m_counted = o.m_counted;
             m_dropped = o.m_dropped;
+            m_errors = o.m_errors;
             m_top = o.m_top;
             o.m_messages.clear();
             o.m_counted = 0;
@@ -80,6 +81,8 @@ public:
 
     void Add(LJSONSchemaMessage message);
     bool IsSuccess() const { return m_success; }
+    // Errors (and fatal messages) given to the report, kept or not.
+    std::uint64_t Errors() const { return m_errors; }
     const std::vector<LJSONSchemaMessage>& Messages() const { return m_messages; }
     std::vector<LJSONSchemaMessage>& Messages() { return m_messages; }
     // Takes the messages out (for a message's nested reports); the budget no longer counts them
@@ -109,5 +112,6 @@ private:
     LJSONSchemaMessageBudget* m_budget = nullptr;
     std::size_t m_counted = 0;
     std::uint64_t m_dropped = 0;
+    std::uint64_t m_errors = 0;
     bool m_top = false;
 };

@@ -5,7 +5,6 @@
 #include "json/schema/LJSONSchemaDrafts.h"
 #include "json/schema/LJSONSchemaURI.h"
 #include "json/schema/validator/CheckBudget.h"
-#include "json/schema/validator/ModernValidator.h"
 #include "json/schema/validator/SchemaDocuments.h"
 #include "json/schema/validator/SchemaMessages.h"
 #include "json/schema/validator/SchemaValues.h"
@@ -37,7 +36,6 @@ LJSONSchemaMessage TooDeepMessage(const SchemaDocument* doc) {
 struct LJSONSchemaValidator::Impl {
     SchemaDocuments docs;
     SchemaWalker walker{docs};
-    ModernValidator modern{docs};
     CheckBudget budget;
     std::chrono::steady_clock::time_point deadline;
     std::int32_t timeoutMs = 0;
@@ -54,9 +52,7 @@ struct LJSONSchemaValidator::Impl {
 
 LJSONSchemaValidator::LJSONSchemaValidator() : m(std::make_unique<Impl>()) {
     m->walker.SetMaxDepth(kDefaultMaxDepth);
-    m->modern.SetMaxDepth(kDefaultMaxDepth);
     m->walker.SetBudget(&m->budget);
-    m->modern.SetBudget(&m->budget);
 }
 LJSONSchemaValidator::~LJSONSchemaValidator() = default;
 
@@ -65,13 +61,13 @@ void LJSONSchemaValidator::SetLoader(Loader loader) {
 }
 void LJSONSchemaValidator::SetMaxDepth(std::uint32_t depth) {
     m->walker.SetMaxDepth(depth);
-    m->modern.SetMaxDepth(depth);
 }
 void LJSONSchemaValidator::SetDefaultDraft(int draft) {
     m->docs.SetDefaultDraft(draft);
 }
 
-void LJSONSchemaValidator::SetDeadline(std::chrono::steady_clock::time_point deadline, std::int32_t timeoutMs) {
+void LJSONSchemaValidator::SetDeadline(std::chrono::steady_clock::time_point deadline,
+                                       std::int32_t timeoutMs) {
     m->deadline = deadline;
     m->timeoutMs = timeoutMs;
 }
@@ -100,7 +96,8 @@ void LJSONSchemaValidator::Walk(const LJSONValue& schema, std::u16string_view sc
         LJSONSchemaMessage more;
         more.level = LJSONSchemaLevel::Info;
         more.domain = u"validation";
-        more.message = SchemaMessageText(SchemaText::MoreMessages, {Decimal(static_cast<std::int64_t>(dropped))});
+        more.message =
+            SchemaMessageText(SchemaText::MoreMessages, {Decimal(static_cast<std::int64_t>(dropped))});
         more.arguments.push_back(ArgInt(u"count", static_cast<std::int64_t>(dropped)));
         report.Add(std::move(more));
     }
@@ -108,40 +105,22 @@ void LJSONSchemaValidator::Walk(const LJSONValue& schema, std::u16string_view sc
 
 void LJSONSchemaValidator::ValidateOnThisThread(const LJSONValue& schema, std::u16string_view schemaURI,
                                                 const LJSONValue& instance, LJSONSchemaReport& report) {
-    m->walker.Reset();
     SchemaDocument* doc = m->docs.RootDocument(schema, LJSONSchemaURI::StripFragment(schemaURI));
     if (doc->tooDeep) {
         report.Add(TooDeepMessage(doc));
         return;
     }
     FollowCustomMetaSchema(doc);
-    if (LJSONSchemaDrafts::IsModern(doc->draft)) {
-        if (!m->modern.CheckSchema(doc, report)) {
-            report.Add(m->modern.Aborted() ? m->modern.TakeFatal() : InvalidSchemaMessage(doc));
-            return;
-        }
-        m->modern.Validate(doc, instance, report);
+    if (!m->walker.CheckSchema(doc, report)) {
+        report.Add(m->walker.Aborted() ? m->walker.TakeFatal() : InvalidSchemaMessage(doc));
         return;
     }
-    if (!m->docs.Syntax().Check(doc, schema, u"", report)) {
-        LJSONSchemaMessage fatal;
-        fatal.level = LJSONSchemaLevel::Fatal;
-        fatal.domain = u"validation";
-        fatal.message = SchemaMessageText(SchemaText::InvalidSchema);
-        fatal.schemaURI = doc->uri + u"#";
-        report.Add(std::move(fatal));
-        return;
-    }
-    CompiledSchema* root = m->docs.GetSchema(doc, schema, u"", doc->uri);
-    m->walker.Apply(root, instance, report);
-    if (m->walker.Aborted())
-        report.Add(m->walker.TakeFatal());
+    m->walker.Validate(doc, instance, report);
 }
 
 void LJSONSchemaValidator::CheckSchema(const LJSONValue& schema, std::u16string_view schemaURI,
                                        LJSONSchemaReport& report) {
     qv::RunWithLargeStack([&] {
-        m->walker.Reset();
         m->Start(schema);
         SchemaDocument* doc = m->docs.RootDocument(schema, LJSONSchemaURI::StripFragment(schemaURI));
         if (doc->tooDeep) {
@@ -149,13 +128,8 @@ void LJSONSchemaValidator::CheckSchema(const LJSONValue& schema, std::u16string_
             return;
         }
         FollowCustomMetaSchema(doc);
-        if (LJSONSchemaDrafts::IsModern(doc->draft)) {
-            if (!m->modern.CheckSchema(doc, report) && m->modern.Aborted())
-                report.Add(m->modern.TakeFatal());
-            return;
-        }
-        m->docs.Syntax().Forget();
-        m->docs.Syntax().Check(doc, schema, u"", report);
+        if (!m->walker.CheckSchema(doc, report, true) && m->walker.Aborted())
+            report.Add(m->walker.TakeFatal());
     });
 }
 
@@ -168,7 +142,7 @@ void LJSONSchemaValidator::FollowCustomMetaSchema(SchemaDocument* doc) {
         LJSONSchemaDrafts::FromSchemaURI(named.StringValue()) != 0)
         return;
     doc->metaSchemaFollowed = true;
-    int draft = m->modern.CustomMetaSchemaDraft(doc);
+    int draft = m->walker.CustomMetaSchemaDraft(doc);
     if (LJSONSchemaDrafts::IsModern(draft))
         doc->draft = draft;
 }

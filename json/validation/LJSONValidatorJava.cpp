@@ -92,7 +92,8 @@ bool NotChecked(const LJSONSchemaReport& report, LJSONValidatorResults& results)
         std::u16string error;
         auto text = ParseJSONValueDocument(ref->json, error);
         results.m_generalMessage +=
-            u" (" + (text && text->Root().IsString() ? std::u16string(text->Root().StringValue()) : ref->scalarText) +
+            u" (" +
+            (text && text->Root().IsString() ? std::u16string(text->Root().StringValue()) : ref->scalarText) +
             u")";
     }
     return true;

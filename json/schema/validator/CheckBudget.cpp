@@ -22,7 +22,8 @@ bool CheckBudget::Refuse(LJSONSchemaMessage& why, int bound) {
         why = Ending(SchemaMessageText(SchemaText::ReferenceDepth, {Decimal(kMaxEvaluationDepth)}));
         why.arguments.push_back(ArgInt(u"limit", kMaxEvaluationDepth));
     } else {
-        why = Ending(SchemaMessageText(SchemaText::StepLimit, {Decimal(static_cast<std::int64_t>(stepLimit))}));
+        why =
+            Ending(SchemaMessageText(SchemaText::StepLimit, {Decimal(static_cast<std::int64_t>(stepLimit))}));
         why.arguments.push_back(ArgInt(u"limit", static_cast<std::int64_t>(stepLimit)));
     }
     return false;
@@ -41,8 +42,8 @@ bool CheckBudget::Ticking(LJSONSchemaMessage& why) {
 }
 
 LJSONSchemaMessage CheckBudget::PatternsSpent() const {
-    LJSONSchemaMessage m =
-        Ending(SchemaMessageText(SchemaText::PatternBudget, {Decimal(static_cast<std::int64_t>(patterns.limit))}));
+    LJSONSchemaMessage m = Ending(
+        SchemaMessageText(SchemaText::PatternBudget, {Decimal(static_cast<std::int64_t>(patterns.limit))}));
     m.arguments.push_back(ArgInt(u"limit", static_cast<std::int64_t>(patterns.limit)));
     return m;
 }
@@ -52,12 +53,12 @@ namespace {
 // Texts with an argument are known by what stands before and after it.
 bool HasTemplate(const std::u16string& text, SchemaText id) {
     const std::u16string_view templ = SchemaTextTemplate(id);
-        const std::size_t hole = templ.find(u"%s");
-        if (hole == std::u16string_view::npos)
-            return text == templ;
-        const std::u16string_view head = templ.substr(0, hole), tail = templ.substr(hole + 2);
-        return text.size() >= head.size() + tail.size() && text.compare(0, head.size(), head) == 0 &&
-               text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    const std::size_t hole = templ.find(u"%s");
+    if (hole == std::u16string_view::npos)
+        return text == templ;
+    const std::u16string_view head = templ.substr(0, hole), tail = templ.substr(hole + 2);
+    return text.size() >= head.size() + tail.size() && text.compare(0, head.size(), head) == 0 &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 } // namespace
