@@ -1,11 +1,14 @@
 // The schema engine's building blocks and its report texts and pointers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <pthread.h>
 
 #include "platform/FileUrl.h"
 #include "platform/Utf.h"
+#include "tests/json/schema/HostileSchemas.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "json/convert/JSONToTree.h"
@@ -998,4 +1001,71 @@ TEST(JSONSchemaDrafts, AReferencedDocumentIsCheckedAgainstItsMetaSchema) {
     EXPECT_TRUE(LJSONSchemaValidator::FindSchemaFault(run.report)) << Dump(run.records);
     const std::string dump = Dump(run.records);
     EXPECT_NE(dump.find("[/minLength]"), std::string::npos) << dump;
+}
+
+// Each document is read by its own draft: a draft-7 schema's reference to a draft-04 document
+// keeps its boolean exclusiveMaximum, a draft-04 schema's reference to a draft-07 one its const,
+// and a document without "$schema" is read in the draft of the schema that refers to it.
+TEST(JSONSchemaDrafts, ReferencesAcrossDraftsReadEachDocumentByItsOwnDraft) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "d4.json", R"({"$schema":"http://json-schema.org/draft-04/schema#",
+        "type":"number","maximum":10,"exclusiveMaximum":true})");
+    qv::test::WriteFileBytes(dir / "d7.json",
+                             R"({"$schema":"http://json-schema.org/draft-07/schema#","const":5})");
+    qv::test::WriteFileBytes(dir / "d2019.json", R"({"$schema":"https://json-schema.org/draft/2019-09/schema",
+        "dependentRequired":{"a":["b"]}})");
+    qv::test::WriteFileBytes(dir / "plain.json", R"({"exclusiveMinimum":5})");
+    const std::u16string uri = qv::FileUrlFromPath(qv::test::U16Path(dir / "schema.json"));
+    auto loader = MakeJSONSchemaFileLoader(ReadJSONSchemaTextFile);
+    const std::string d4 = R"("$schema":"http://json-schema.org/draft-04/schema#",)";
+    const std::string d7 = R"("$schema":"http://json-schema.org/draft-07/schema#",)";
+    const std::string d2020 = R"("$schema":"https://json-schema.org/draft/2020-12/schema",)";
+    const struct {
+        const char* name;
+        std::string schema;
+        const char* instance;
+        bool valid;
+    } cases[] = {
+        {"draft 7 to draft 4: at the exclusive maximum", "{" + d7 + R"("$ref":"d4.json"})", "10", false},
+        {"draft 7 to draft 4: below it", "{" + d7 + R"("$ref":"d4.json"})", "9.5", true},
+        {"draft 4 to draft 7: not the constant", "{" + d4 + R"("$ref":"d7.json"})", "6", false},
+        {"draft 4 to draft 7: the constant", "{" + d4 + R"("$ref":"d7.json"})", "5", true},
+        {"draft 4 to 2019-09: a missing dependency", "{" + d4 + R"("allOf":[{"$ref":"d2019.json"}]})",
+         R"({"a":1})", false},
+        {"draft 4 to 2019-09: the dependency there", "{" + d4 + R"("allOf":[{"$ref":"d2019.json"}]})",
+         R"({"a":1,"b":2})", true},
+        {"2020-12 to a document without $schema: at the bound", "{" + d2020 + R"("$ref":"plain.json"})", "5",
+         false},
+        {"2020-12 to a document without $schema: above it", "{" + d2020 + R"("$ref":"plain.json"})", "6",
+         true},
+    };
+    for (const auto& c : cases) {
+        Outcome run = Validate(c.schema, c.instance, uri, loader);
+        EXPECT_FALSE(LJSONSchemaValidator::FindSchemaFault(run.report)) << c.name << "\n"
+                                                                        << Dump(run.records);
+        EXPECT_EQ(run.report.IsSuccess(), c.valid) << c.name << "\n" << Dump(run.records);
+    }
+    // Draft 4 reads the same document by its own rules: a number there is no exclusive bound.
+    Outcome refused = Validate("{" + d4 + R"("$ref":"plain.json"})", "6", uri, loader);
+    EXPECT_TRUE(LJSONSchemaValidator::FindSchemaFault(refused.report)) << Dump(refused.records);
+}
+
+// A check asked to stop, or past its deadline, ends without a verdict and says why.
+TEST(JSONSchemaReport, AStopOrTheDeadlineEndsTheCheck) {
+    auto schema = Parse(qv::test::FanOut(30, R"({"type":"string"})"));
+    auto instance = Parse("\"x\"");
+    std::atomic<bool> stop{true};
+    for (int round = 0; round < 2; ++round) {
+        LJSONSchemaValidator v;
+        if (round == 0)
+            v.SetStop(&stop);
+        else
+            v.SetDeadline(std::chrono::steady_clock::now() - std::chrono::seconds(1), 250);
+        LJSONSchemaReport report;
+        v.Validate(schema->Root(), u"", instance->Root(), report);
+        const LJSONSchemaMessage* fault = LJSONSchemaValidator::FindSchemaFault(report);
+        ASSERT_TRUE(fault) << U8(report.ToJSON());
+        EXPECT_EQ(U8(fault->message), round == 0 ? "the check was stopped"
+                                                 : "the time-out of 250 ms was reached; validation stopped");
+    }
 }
