@@ -9,8 +9,10 @@
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/AsciiText.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -285,9 +287,77 @@ std::size_t CapturingGroups(std::u16string_view p, bool unicode) {
                     i += EscapeLength(p, i, unicode) - 1;
         } else if (p[i] == u'(' && (i + 1 >= p.size() || p[i + 1] != u'?')) {
             ++groups;
+        } else if (p[i] == u'(' && i + 3 < p.size() && p[i + 1] == u'?' && p[i + 2] == u'<' &&
+                   p[i + 3] != u'=' && p[i + 3] != u'!') {
+            ++groups; // a named group
         }
     }
     return groups;
+}
+
+// A group name of ECMAScript's "(?<name>" at p[i] (the first character of the name): its length
+// up to the ">", 0 when it is no identifier or does not end.
+std::size_t GroupNameLength(std::u16string_view p, std::size_t i) {
+    auto start = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u'$' || c >= 0x80;
+    };
+    if (i >= p.size() || !start(p[i]))
+        return 0;
+    std::size_t n = 1;
+    while (i + n < p.size() && (start(p[i + n]) || (p[i + n] >= u'0' && p[i + n] <= u'9')))
+        ++n;
+    return i + n < p.size() && p[i + n] == u'>' ? n : 0;
+}
+
+// The capturing groups that have names, with their numbers; false when a name is given twice or
+// a "(?<" starts neither a name nor a look-behind.
+bool NamedGroups(std::u16string_view p, bool unicode,
+                 std::vector<std::pair<std::u16string, std::size_t>>& names) {
+    std::size_t groups = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == u'\\') {
+            i += EscapeLength(p, i, unicode) - 1;
+        } else if (p[i] == u'[') {
+            for (++i; i < p.size() && p[i] != u']'; ++i)
+                if (p[i] == u'\\')
+                    i += EscapeLength(p, i, unicode) - 1;
+        } else if (p[i] == u'(' && (i + 1 >= p.size() || p[i + 1] != u'?')) {
+            ++groups;
+        } else if (p[i] == u'(' && i + 2 < p.size() && p[i + 2] == u'<' && i + 3 < p.size() &&
+                   p[i + 3] != u'=' && p[i + 3] != u'!') {
+            const std::size_t n = GroupNameLength(p, i + 3);
+            if (!n)
+                return false;
+            std::u16string name(p.substr(i + 3, n));
+            for (const auto& known : names)
+                if (known.first == name)
+                    return false;
+            names.emplace_back(std::move(name), ++groups);
+        }
+    }
+    return true;
+}
+
+// Whether p[i] (in a class) starts a class escape that stands for a set ("\d", "\w", "\s" and
+// their complements): without the "u" flag a "-" beside one is a literal.
+bool IsClassEscape(std::u16string_view p, std::size_t i) {
+    if (i + 1 >= p.size() || p[i] != u'\\')
+        return false;
+    const char16_t e = p[i + 1];
+    return e == u'd' || e == u'D' || e == u'w' || e == u'W' || e == u's' || e == u'S';
+}
+
+// A "-" in a class at p[i] that ECMAScript without the "u" flag reads as itself because a class
+// escape stands on one side of it ("[\w-.]", "[a-\d]").
+bool LiteralDashBesideClassEscape(std::u16string_view p, std::size_t i, bool afterClassEscape) {
+    if (p[i] != u'-' || i + 1 >= p.size() || p[i + 1] == u']')
+        return false;
+    return afterClassEscape || IsClassEscape(p, i + 1);
+}
+
+// ECMAScript's escapes of a letter; any other letter escaped is the letter itself.
+bool IsLetterEscape(char16_t e) {
+    return std::u16string_view(u"dDwWsSbBfnrtvcxuk").find(e) != std::u16string_view::npos;
 }
 
 // A "\" and digits at p[i] (the first digit) that name no group, or stand in a class: without
@@ -480,12 +550,39 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
     out.reserve(p.size() + 16);
     std::u16string quantifier;
     const std::size_t groups = CapturingGroups(p, unicode);
+    std::vector<std::pair<std::u16string, std::size_t>> names;
+    if (!NamedGroups(p, unicode, names)) {
+        if (why)
+            *why = u"invalid or repeated group name";
+        return false;
+    }
     bool inClass = false;
+    // In a class: the item before was a class escape ("\d", "\w", "\s", ...).
+    bool afterClassEscape = false;
     for (std::size_t i = 0; i < p.size(); ++i) {
         char16_t c = p[i];
+        const bool classEscapeBefore = afterClassEscape;
+        afterClassEscape = inClass && IsClassEscape(p, i);
         if (c == u'\\' && i + 1 < p.size()) {
             char16_t e = p[i + 1];
             ++i;
+            // "\k<name>": a back-reference by name. Without the "u" flag and without named
+            // groups "\k" is the letter.
+            if (e == u'k' && !inClass && (unicode || !names.empty())) {
+                const std::size_t n = i + 1 < p.size() && p[i + 1] == u'<' ? GroupNameLength(p, i + 2) : 0;
+                std::size_t number = 0;
+                for (const auto& [name, index] : names)
+                    if (n && p.substr(i + 2, n) == name)
+                        number = index;
+                if (!number) {
+                    if (why)
+                        *why = u"\\k names no group of the pattern";
+                    return false;
+                }
+                out.append(u"(?:\\").append(qv::U16(std::to_string(number))).append(u")");
+                i += n + 2;
+                continue;
+            }
             if (e >= u'1' && e <= u'9') {
                 // A back-reference names a group of the pattern (forward ones too). Without the
                 // "u" flag any other number, and every one in a class, is read as ECMAScript's
@@ -598,6 +695,13 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
                 out += e;
                 break;
             default:
+                // Any other letter escaped is the letter itself (PCRE2 refuses most of them), "\k"
+                // too where no group has a name.
+                if (((e >= u'a' && e <= u'z') || (e >= u'A' && e <= u'Z')) &&
+                    (!IsLetterEscape(e) || e == u'k')) {
+                    out += e;
+                    break;
+                }
                 out += c;
                 out += e;
             }
@@ -606,6 +710,8 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
         if (inClass) {
             if (c == u']')
                 inClass = false;
+            if (!unicode && LiteralDashBesideClassEscape(p, i, classEscapeBefore))
+                out += u'\\';
             out += c;
             continue;
         }
@@ -629,7 +735,15 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
             break;
         case u'(':
             if (i + 1 < p.size() && p[i + 1] == u'?') {
-                if (i + 2 >= p.size() || (p[i + 2] != u':' && p[i + 2] != u'=' && p[i + 2] != u'!'))
+                if (i + 3 < p.size() && p[i + 2] == u'<' && p[i + 3] != u'=' && p[i + 3] != u'!') {
+                    // A named group: numbered as PCRE2 numbers it, its name read by "\k".
+                    out += c;
+                    i += 3 + GroupNameLength(p, i + 3);
+                    break;
+                }
+                if (i + 2 >= p.size() ||
+                    (p[i + 2] != u':' && p[i + 2] != u'=' && p[i + 2] != u'!' &&
+                     !(p[i + 2] == u'<' && i + 3 < p.size() && (p[i + 3] == u'=' || p[i + 3] == u'!'))))
                     return false;
             }
             out += c;
@@ -749,6 +863,8 @@ bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out, bool u
             default:
                 if (e < 0x80 && ((e >= u'0' && e <= u'9') || e == u'c' || e == u'k'))
                     return false;
+                if (!unicode && inClass && i + 1 < p.size() && p[i + 1] == u'-' && IsClassEscape(p, i - 1))
+                    return false;
                 // Any other escaped character is itself.
                 if (e < 0x80 && !((e >= u'a' && e <= u'z') || (e >= u'A' && e <= u'Z')))
                     out += '\\';
@@ -761,6 +877,8 @@ bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out, bool u
                 inClass = false;
             else if (c == u'[')
                 out += '\\'; // a literal in ECMAScript, a POSIX class opening in RE2
+            else if (!unicode && LiteralDashBesideClassEscape(p, i, i >= 2 && IsClassEscape(p, i - 2)))
+                out += '\\';
             AppendUtf8(out, CodePointAt(p, i));
             continue;
         }
@@ -792,6 +910,15 @@ bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out, bool u
             break;
         case u'(':
             if (i + 1 < p.size() && p[i + 1] == u'?') {
+                // A named group captures nothing here; look-behind stays with PCRE2.
+                if (i + 3 < p.size() && p[i + 2] == u'<' && p[i + 3] != u'=' && p[i + 3] != u'!') {
+                    const std::size_t n = GroupNameLength(p, i + 3);
+                    if (!n)
+                        return false;
+                    out += '(';
+                    i += 3 + n;
+                    break;
+                }
                 if (i + 2 >= p.size() || p[i + 2] != u':')
                     return false;
             }
@@ -804,7 +931,10 @@ bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out, bool u
     return !inClass;
 }
 
-bool LJSONRegex::Compile(std::u16string_view pattern, std::u16string& errorText, bool unicode) {
+bool LJSONRegex::Compile(std::u16string_view pattern, std::u16string& errorText, bool unicode,
+                         bool* unsupported) {
+    if (unsupported)
+        *unsupported = false;
     if (unicode && !IsWellFormed(pattern)) {
         errorText = u"a lone surrogate is not supported";
         return false;
@@ -827,6 +957,15 @@ bool LJSONRegex::Compile(std::u16string_view pattern, std::u16string& errorText,
         PCRE2_UCHAR buffer[256];
         int n = pcre2_get_error_message(errorCode, buffer, 256);
         errorText.assign(reinterpret_cast<const char16_t*>(buffer), n > 0 ? static_cast<std::size_t>(n) : 0);
+        // Valid ECMAScript past what PCRE2 takes: its counts, fixed-length look-behind, size and
+        // nesting.
+        if (unsupported)
+            *unsupported = errorCode == PCRE2_ERROR_QUANTIFIER_TOO_BIG ||
+                           errorCode == PCRE2_ERROR_LOOKBEHIND_NOT_FIXED_LENGTH ||
+                           errorCode == PCRE2_ERROR_LOOKBEHIND_TOO_LONG ||
+                           errorCode == PCRE2_ERROR_PATTERN_TOO_LARGE ||
+                           errorCode == PCRE2_ERROR_PARENTHESES_NEST_TOO_DEEP ||
+                           errorCode == PCRE2_ERROR_PATTERN_TOO_COMPLICATED;
         return false;
     }
     pcre2_jit_compile(code, PCRE2_JIT_COMPLETE); // falls back to the interpreter when unavailable

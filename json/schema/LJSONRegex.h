@@ -33,8 +33,11 @@ public:
     LJSONRegex(const LJSONRegex&) = delete;
     LJSONRegex& operator=(const LJSONRegex&) = delete;
 
-    // False with a message when the pattern is not a valid expression.
-    bool Compile(std::u16string_view pattern, std::u16string& errorText, bool unicode = false);
+    // False with a message when the pattern is not a valid expression, or (unsupported set) when
+    // it is one that the engine cannot take: a count above 65535, a look-behind of no fixed
+    // length, a pattern past PCRE2's size or nesting.
+    bool Compile(std::u16string_view pattern, std::u16string& errorText, bool unicode = false,
+                 bool* unsupported = nullptr);
     bool IsCompiled() const { return m_code != nullptr; }
     // Searches anywhere in the subject (patterns are not anchored).
     MatchResult Search(std::u16string_view subject, LJSONRegexBudget* budget = nullptr) const;

@@ -304,7 +304,9 @@ Check CheckFormat(int draft, std::u16string_view format, const LJSONValue& value
     if (isRegex) {
         LJSONRegex re;
         std::u16string error;
-        ok = re.Compile(value.StringValue(), error, unicodeRegex);
+        bool unsupported = false;
+        // A valid pattern past what the engine takes is still a regex.
+        ok = re.Compile(value.StringValue(), error, unicodeRegex, &unsupported) || unsupported;
     } else {
         ok = stringCheck(value.StringValue());
     }

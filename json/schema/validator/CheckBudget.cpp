@@ -50,15 +50,27 @@ LJSONSchemaMessage CheckBudget::PatternsSpent() const {
 
 namespace {
 
-// Texts with an argument are known by what stands before and after it.
+// Texts with arguments are known by the pieces of their template, in order: the first at the
+// start, the last at the end.
 bool HasTemplate(const std::u16string& text, SchemaText id) {
     const std::u16string_view templ = SchemaTextTemplate(id);
-    const std::size_t hole = templ.find(u"%s");
-    if (hole == std::u16string_view::npos)
-        return text == templ;
-    const std::u16string_view head = templ.substr(0, hole), tail = templ.substr(hole + 2);
-    return text.size() >= head.size() + tail.size() && text.compare(0, head.size(), head) == 0 &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    std::size_t at = 0, from = 0;
+    for (bool first = true;; first = false) {
+        const std::size_t hole = templ.find(u"%s", from);
+        const std::u16string_view piece =
+            templ.substr(from, hole == std::u16string_view::npos ? hole : hole - from);
+        if (hole == std::u16string_view::npos)
+            return text.size() >= at + piece.size() &&
+                   text.compare(text.size() - piece.size(), piece.size(), piece) == 0 &&
+                   (!first || text.size() == piece.size());
+        const std::size_t found = first
+                                      ? (text.compare(0, piece.size(), piece) == 0 ? 0 : std::u16string::npos)
+                                      : text.find(piece, at);
+        if (found == std::u16string::npos)
+            return false;
+        at = found + piece.size();
+        from = hole + 2;
+    }
 }
 
 } // namespace
@@ -76,7 +88,7 @@ bool IsNotCheckedText(const std::u16string& text) {
         return true;
     for (SchemaText id : {SchemaText::InvalidSchema, SchemaText::UnresolvableReference,
                           SchemaText::UnresolvableReferenceBecause, SchemaText::ReferenceLoop,
-                          SchemaText::RegexLimit, SchemaText::SchemaTooDeep})
+                          SchemaText::RegexLimit, SchemaText::SchemaTooDeep, SchemaText::PatternUnsupported})
         if (HasTemplate(text, id))
             return true;
     return false;

@@ -94,6 +94,7 @@ struct CompiledSchema {
     bool compiled = false;
     // An error found while compiling (a pattern that does not compile): the schema is unusable.
     std::u16string fault;
+    bool faultUnsupported = false; // a pattern the engine cannot take: not checked, not invalid
 
     // The innermost value this schema is under way on: the same value again, without a deeper
     // one between, is a reference loop.

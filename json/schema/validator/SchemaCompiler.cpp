@@ -35,13 +35,29 @@ u16 InvalidRegexText(u16v pattern, const u16& why) {
                        : SchemaMessageText(SchemaText::InvalidRegexBecause, {pattern, why});
 }
 
+// A pattern of s compiled (shared by every schema that uses it). One the engine cannot take makes
+// s a schema that cannot be applied, as does an invalid one in drafts 6 on (drafts 3 and 4
+// refuse that in their syntax check).
+LJSONRegex* CompilePattern(CompiledSchema& s, SchemaWalker& walker, u16v pattern) {
+    u16 why;
+    bool unsupported = false;
+    LJSONRegex* re = walker.Documents().Regex(pattern, UnicodePatterns(s.draft), &why, &unsupported);
+    if (!re && unsupported) {
+        s.fault = SchemaMessageText(SchemaText::PatternUnsupported, {pattern, why});
+        s.faultUnsupported = true;
+    } else if (!re && s.draft > 4 && s.fault.empty()) {
+        s.fault = InvalidRegexText(pattern, why);
+    }
+    return re;
+}
+
 struct CompileContext {
     CompiledSchema& s;
     SchemaWalker& walker;
     int draft;
 
     CompiledSchema* Sub(const LJSONValue& node) { return walker.Sub(&s, node); }
-    LJSONRegex* Regex(u16v pattern) { return walker.Documents().Regex(pattern); }
+    LJSONRegex* Regex(u16v pattern) { return CompilePattern(s, walker, pattern); }
 };
 
 using KeywordReader = void (*)(CompileContext&, u16v keyword, const LJSONValue& value);
@@ -432,10 +448,7 @@ void CompileDraft6On(CompiledSchema& s, SchemaWalker& walker) {
                     s.maxContains = c;
             } else if (k == u"pattern" && v.IsString()) {
                 s.patternText = u16(v.StringValue());
-                u16 why;
-                s.pattern = walker.Documents().Regex(v.StringValue(), UnicodePatterns(d), &why);
-                if (!s.pattern)
-                    s.fault = InvalidRegexText(v.StringValue(), why);
+                s.pattern = CompilePattern(s, walker, v.StringValue());
             } else if (k == u"uniqueItems") {
                 s.uniqueItems = v.IsBoolean() && v.BoolValue();
             } else if (k == u"required" && v.IsArray()) {
@@ -465,12 +478,9 @@ void CompileDraft6On(CompiledSchema& s, SchemaWalker& walker) {
                     s.properties[v.MemberName(j)] = c;
         } else if (k == u"patternProperties" && v.IsObject()) {
             for (std::uint32_t j = 0; j < v.Size(); ++j) {
-                u16 why;
-                LJSONRegex* re = walker.Documents().Regex(v.MemberName(j), UnicodePatterns(d), &why);
-                if (!re) {
-                    s.fault = InvalidRegexText(v.MemberName(j), why);
+                LJSONRegex* re = CompilePattern(s, walker, v.MemberName(j));
+                if (!re)
                     continue;
-                }
                 if (CompiledSchema* c = sub(v.MemberValue(j))) {
                     s.patternProperties.emplace_back(re, c);
                     s.patternTexts.emplace_back(v.MemberName(j));

@@ -94,7 +94,7 @@ SchemaDocument* SchemaDocuments::AddDocument(const LJSONDocument* doc, std::uniq
     return raw;
 }
 
-LJSONRegex* SchemaDocuments::Regex(u16v pattern, bool unicode, u16* why) {
+LJSONRegex* SchemaDocuments::Regex(u16v pattern, bool unicode, u16* why, bool* unsupported) {
     u16 key(1, unicode ? u'u' : u'-');
     key.append(pattern);
     auto it = m_regexes.find(key);
@@ -102,15 +102,20 @@ LJSONRegex* SchemaDocuments::Regex(u16v pattern, bool unicode, u16* why) {
         return it->second.get();
     if (auto failed = m_failedRegexes.find(key); failed != m_failedRegexes.end()) {
         if (why)
-            *why = failed->second;
+            *why = failed->second.first;
+        if (unsupported)
+            *unsupported = failed->second.second;
         return nullptr;
     }
     auto re = std::make_unique<LJSONRegex>();
     u16 error;
-    if (!re->Compile(pattern, error, unicode)) {
+    bool cannot = false;
+    if (!re->Compile(pattern, error, unicode, &cannot)) {
         if (why)
             *why = error;
-        m_failedRegexes.emplace(std::move(key), std::move(error));
+        if (unsupported)
+            *unsupported = cannot;
+        m_failedRegexes.emplace(std::move(key), std::make_pair(std::move(error), cannot));
         return nullptr;
     }
     LJSONRegex* raw = re.get();

@@ -30,7 +30,9 @@ public:
 
     // A compiled pattern shared by every schema that uses it; null when it does not compile, with
     // the reason in why. Unicode mode reads the pattern as with ECMAScript's "u" flag.
-    LJSONRegex* Regex(std::u16string_view pattern, bool unicode = false, std::u16string* why = nullptr);
+    // unsupported: set when the pattern is valid but one the engine cannot take.
+    LJSONRegex* Regex(std::u16string_view pattern, bool unicode = false, std::u16string* why = nullptr,
+                      bool* unsupported = nullptr);
 
     SchemaSyntax& Syntax() { return m_syntax; }
     // The document at an absolute URI without fragment: loaded before, built in, or through the
@@ -51,7 +53,7 @@ private:
     std::unordered_map<const LJSONDocument*, SchemaDocument*> m_docsByPtr;
     // Keyed by the mode ('u' or '-') and the pattern.
     std::unordered_map<std::u16string, std::unique_ptr<LJSONRegex>> m_regexes;
-    std::unordered_map<std::u16string, std::u16string> m_failedRegexes;
+    std::unordered_map<std::u16string, std::pair<std::u16string, bool>> m_failedRegexes; // why, unsupported
     SchemaSyntax m_syntax;
 };
 

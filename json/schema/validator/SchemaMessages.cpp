@@ -26,6 +26,8 @@ const char16_t* SchemaTextTemplate(SchemaText id) {
         return u"ECMA 262 regex \"%s\" is invalid";
     case SchemaText::InvalidRegexBecause:
         return u"ECMA 262 regex \"%s\" is invalid: %s";
+    case SchemaText::PatternUnsupported:
+        return u"ECMA 262 regex \"%s\" cannot be matched by this validator: %s";
     case SchemaText::UnknownKeywords:
         return u"the following keywords are unknown and will be ignored: %s";
     case SchemaText::ReferenceLoop:

@@ -24,6 +24,7 @@ enum class SchemaText {
     KeywordRequires,
     InvalidRegex,
     InvalidRegexBecause,
+    PatternUnsupported,
     UnknownKeywords,
     // references and limits
     ReferenceLoop,

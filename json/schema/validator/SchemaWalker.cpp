@@ -470,6 +470,11 @@ bool SchemaWalker::Eval(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaRe
         report.Add(Message(s, u"", SchemaMessageText(SchemaText::FalseSchema)));
         return false;
     }
+    if (!s->fault.empty() && s->faultUnsupported) {
+        // A valid pattern that this engine cannot match: the instance is not checked.
+        Fatal(Message(s, u"pattern", s->fault));
+        return false;
+    }
     if (!s->fault.empty()) {
         // A schema that cannot be applied: its fault, then the verdict that there is none.
         auto m = Message(s, u"", s->fault);

@@ -137,7 +137,7 @@ TEST(JSONRegex, FollowsECMAScriptSemantics) {
         ASSERT_TRUE(re.Compile(c.pattern, error)) << U8(c.pattern) << ": " << U8(error);
         EXPECT_EQ(re.Search(c.subject) == LJSONRegex::MatchResult::Match, c.match) << U8(c.pattern);
     }
-    for (const char16_t* bad : {u"(?<=a)b", u"(?<n>a)", u"a++", u"(?i)a", u"(abc", u"[a"}) {
+    for (const char16_t* bad : {u"a++", u"(?i)a", u"(abc", u"[a"}) {
         LJSONRegex re;
         std::u16string error;
         EXPECT_FALSE(re.Compile(bad, error)) << U8(bad);
@@ -322,6 +322,21 @@ TEST(JSONRegex, BracesAndQuantifiersReadAsECMAScriptDoes) {
         {u"a$+", kBoth, nullptr, nullptr},
         {u"\\b+", kBoth, nullptr, nullptr},
         {u"a\\B{2}", kBoth, nullptr, nullptr},
+        // Named groups and "\k<name>", look-behind, and the forms node reads without the "u" flag
+        // (a "-" beside a class escape, "\k" without named groups, any letter escaped).
+        {u"^(?<y>\\d{4})-\\k<y>$", kBoth, u"2020-2020", u"2020-2021"},
+        {u"^(?<a>x)(?<b>y)\\k<b>\\k<a>$", kBoth, u"xyyx", u"xyxy"},
+        {u"^\\k<a>(?<a>b)$", kBoth, u"b", u"bb"},
+        {u"^\\k$", kLegacy, u"k", u"\\k"},
+        {u"(?<=\\$)\\d+$", kBoth, u"$12", u"12"},
+        {u"(?<!a)b", kBoth, u"cb", u"ab"},
+        {u"^[\\w-.]+@[\\w-]+\\.\\w+$", kLegacy, u"a-b.c@d-e.fg", u"a b@c.d"},
+        {u"^[a-\\d]+$", kLegacy, u"a-1", u"b"},
+        {u"^[\\s-z]+$", kLegacy, u" -z", u"y"},
+        {u"^\\i\\j$", kLegacy, u"ij", u"i j"},
+        {u"(?<n>a)(?<n>b)", kBoth, nullptr, nullptr},
+        {u"(?<1a>x)", kBoth, nullptr, nullptr},
+        {u"\\k<x>(?<y>a)", kBoth, nullptr, nullptr},
     };
     std::string script = "const cases = [";
     int onRE2 = 0;
@@ -389,6 +404,37 @@ for (const [p, flags, yes, no] of cases) {
     }
     EXPECT_GT(uRefused, 0u); // the leniency above is real: the comparison ran in both modes
     EXPECT_GT(onRE2, 25);    // most valid cases were also searched on RE2
+}
+
+// Valid ECMAScript that PCRE2 cannot take (a count above 65535, a look-behind of no fixed
+// length) leaves the instance not checked, naming the pattern, in every draft: the schema is
+// not invalid (node takes both).
+TEST(JSONSchemaDrafts, APatternTheEngineCannotTakeLeavesTheInstanceNotChecked) {
+    for (const char* pattern : {"a{65536}", "(?<=a+)b"}) {
+        LJSONRegex re;
+        std::u16string error;
+        bool unsupported = false;
+        EXPECT_FALSE(re.Compile(U16(pattern), error, false, &unsupported)) << pattern;
+        EXPECT_TRUE(unsupported) << pattern << ": " << U8(error);
+        for (const char* uri :
+             {"http://json-schema.org/draft-04/schema#", "http://json-schema.org/draft-07/schema#",
+              "https://json-schema.org/draft/2020-12/schema"}) {
+            Outcome run = Validate(std::string(R"({"$schema":")") + uri +
+                                       R"(","properties":{"p":{"pattern":")" + pattern + R"("}}})",
+                                   R"({"p":"ab"})");
+            const LJSONSchemaMessage* fault = LJSONSchemaValidator::FindSchemaFault(run.report);
+            ASSERT_TRUE(fault) << uri << "\n" << Dump(run.records);
+            EXPECT_EQ(U8(fault->message)
+                          .rfind(std::string("ECMA 262 regex \"") + pattern +
+                                     "\" cannot be matched by this validator: ",
+                                 0),
+                      0u)
+                << U8(fault->message);
+        }
+    }
+    const qv::test::ProgramRun node = qv::test::RunProgram(
+        {"node", "-e", "new RegExp('a{65536}'); new RegExp('(?<=a+)b'); console.log('ok')"});
+    EXPECT_EQ(node.out, "ok\n") << node.err;
 }
 
 TEST(JSONRegex, PathologicalPatternStopsAtItsLimit) {
