@@ -997,9 +997,13 @@ LJSONRegex::MatchResult LJSONRegex::Search(std::u16string_view subject, LJSONReg
     if (!m_code)
         return MatchResult::Error;
     if (m_re2 && (m_unicode ? IsWellFormed(subject) : !HasSurrogate(subject))) {
-        std::string utf8;
-        utf8.reserve(subject.size());
-        for (std::size_t i = 0; i < subject.size(); ++i)
+        // The subject's UTF-8 in a buffer kept between searches; ASCII as it stands.
+        std::string& utf8 = m_utf8;
+        utf8.clear();
+        std::size_t i = 0;
+        for (; i < subject.size() && subject[i] < 0x80; ++i)
+            utf8 += static_cast<char>(subject[i]);
+        for (; i < subject.size(); ++i)
             AppendUtf8(utf8, CodePointAt(subject, i));
         return RE2::PartialMatch(utf8, *static_cast<const RE2*>(m_re2)) ? MatchResult::Match
                                                                         : MatchResult::NoMatch;

@@ -57,4 +57,5 @@ private:
     void* m_matchContext = nullptr;
     void* m_matchData = nullptr;
     bool m_unicode = false;
+    mutable std::string m_utf8; // the last subject, for RE2
 };

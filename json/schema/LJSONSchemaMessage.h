@@ -80,6 +80,11 @@ public:
     }
 
     void Add(LJSONSchemaMessage message);
+    // An error without a message (nobody reads it).
+    void Fail() {
+        m_success = false;
+        ++m_errors;
+    }
     bool IsSuccess() const { return m_success; }
     // Errors (and fatal messages) given to the report, kept or not.
     std::uint64_t Errors() const { return m_errors; }

@@ -37,11 +37,15 @@ struct LJSONSchemaValidator::Impl {
     SchemaDocuments docs;
     SchemaWalker walker{docs};
     CheckBudget budget;
+    // Validation recurses per level of the instance and the schema (a few KB a level, at most
+    // kMaxEvaluationDepth levels): on a thread with a large stack, kept for the next check.
+    qv::LargeStackWorker stack;
     std::chrono::steady_clock::time_point deadline;
     std::int32_t timeoutMs = 0;
 
     // A new check's budget.
     void Start(const LJSONValue& instance) {
+        walker.BeginCheck();
         budget.Start(instance.Document() ? instance.Document()->NodeCount() : 1);
         budget.deadline.reset();
         budget.timeoutMs = timeoutMs;
@@ -77,9 +81,7 @@ void LJSONSchemaValidator::SetStop(const std::atomic<bool>* stop) {
 
 void LJSONSchemaValidator::Validate(const LJSONValue& schema, std::u16string_view schemaURI,
                                     const LJSONValue& instance, LJSONSchemaReport& report) {
-    // Validation recurses per level of the instance and the schema (a few KB a level, at most
-    // kMaxEvaluationDepth levels).
-    qv::RunWithLargeStack([&] { Walk(schema, schemaURI, instance, report); });
+    m->stack.Run([&] { Walk(schema, schemaURI, instance, report); });
 }
 
 // One check: its budget starts afresh; its messages past the budget are counted, then said.
@@ -120,7 +122,7 @@ void LJSONSchemaValidator::ValidateOnThisThread(const LJSONValue& schema, std::u
 
 void LJSONSchemaValidator::CheckSchema(const LJSONValue& schema, std::u16string_view schemaURI,
                                        LJSONSchemaReport& report) {
-    qv::RunWithLargeStack([&] {
+    m->stack.Run([&] {
         m->Start(schema);
         SchemaDocument* doc = m->docs.RootDocument(schema, LJSONSchemaURI::StripFragment(schemaURI));
         if (doc->tooDeep) {

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -74,6 +76,94 @@ std::unique_ptr<LJSONDocument> ParseInstanceFile(const std::u16string& path) {
     std::memset(bytes.get() + size, 0, kJSONUtf8Padding);
     const std::size_t skip = size >= 3 && std::memcmp(bytes.get(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     return ParseJSONValueDocumentUtf8(bytes.get() + skip, size - skip);
+}
+
+// What a file's identity and content state are taken from: device, inode, size and the times
+// of its last change.
+struct FileStamp {
+    std::u16string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0, changed = 0;
+
+    bool Read(const std::u16string& p) {
+        struct stat st {};
+        if (stat(qv::PathToNative(p).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        path = p;
+        device = st.st_dev;
+        inode = st.st_ino;
+        size = st.st_size;
+        modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+        changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+        return true;
+    }
+    bool operator==(const FileStamp& o) const {
+        return path == o.path && device == o.device && inode == o.inode && size == o.size &&
+               modified == o.modified && changed == o.changed;
+    }
+};
+
+// A schema file parsed and compiled, with the stamps of every file it read.
+struct CompiledSchemaFile {
+    std::unique_ptr<LJSONDocument> schema;
+    LJSONSchemaValidator validator; // keeps the documents and their compiled schemas
+    std::vector<FileStamp> stamps;
+    bool keep = false; // every file it read was stamped
+
+    bool Stamp(const std::u16string& path) {
+        FileStamp stamp;
+        if (!stamp.Read(path))
+            return false;
+        stamps.push_back(std::move(stamp));
+        return true;
+    }
+    bool Unchanged() const {
+        for (const FileStamp& stamp : stamps)
+            if (FileStamp now; !now.Read(stamp.path) || !(now == stamp))
+                return false;
+        return true;
+    }
+};
+
+// The compiled schema files of the process, lent to one check at a time: a batch unit, the
+// File Explorer and the desktop's command line over many files read and compile a schema once
+// (a few at once when checks run side by side).
+class CompiledSchemaFiles {
+public:
+    std::unique_ptr<CompiledSchemaFile> Take(const std::u16string& path) {
+        std::unique_ptr<CompiledSchemaFile> taken;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (auto it = m_files.begin(); it != m_files.end(); ++it)
+                if (it->first == path) {
+                    taken = std::move(it->second);
+                    m_files.erase(it);
+                    break;
+                }
+        }
+        return taken && taken->Unchanged() ? std::move(taken) : nullptr;
+    }
+    void Give(const std::u16string& path, std::unique_ptr<CompiledSchemaFile> file) {
+        std::unique_ptr<CompiledSchemaFile> dropped;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_files.emplace_back(path, std::move(file));
+        if (m_files.size() > kMaxFiles) {
+            dropped = std::move(m_files.front().second); // freed after the lock
+            m_files.erase(m_files.begin());
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxFiles = 16;
+    std::mutex m_mutex;
+    std::vector<std::pair<std::u16string, std::unique_ptr<CompiledSchemaFile>>> m_files; // oldest first
+};
+
+CompiledSchemaFiles& SchemaFileCache() {
+    static auto* cache = new CompiledSchemaFiles(); // lives to the end of the process
+    return *cache;
 }
 
 // A report that ends without a verdict (the schema cannot be applied, or a bound of the check
@@ -176,31 +266,45 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
         return results;
     }
 
-    std::u16string schemaText = m_schemaText;
-    int readCode = kReadOk;
-    if (schemaText.empty() && !LoadValidatorText(schemaPath, schemaText, error, &readCode)) {
-        if (readCode == kReadInvalidBytes) {
+    // A schema file from disk whose compiled form an earlier check kept (the file and every
+    // document it loaded unchanged since) serves again; any other is read and compiled here.
+    const bool cacheable = m_schemaText.empty() && !m_loader && !schemaPath.empty();
+    std::unique_ptr<CompiledSchemaFile> compiled = cacheable ? SchemaFileCache().Take(schemaPath) : nullptr;
+    if (!compiled) {
+        compiled = std::make_unique<CompiledSchemaFile>();
+        const bool stamped = cacheable && compiled->Stamp(schemaPath);
+        std::u16string schemaText = m_schemaText;
+        int readCode = kReadOk;
+        if (schemaText.empty() && !LoadValidatorText(schemaPath, schemaText, error, &readCode)) {
+            if (readCode == kReadInvalidBytes) {
+                results->m_generalMessage = u"Error on loading JSON schema:\n" + error;
+                return results;
+            }
+            results->AddMessage(error.c_str(), 0, 0);
+            schemaText.clear();
+        }
+        compiled->schema = ParseJSONValueDocument(schemaText, error);
+        if (!compiled->schema) {
             results->m_generalMessage = u"Error on loading JSON schema:\n" + error;
             return results;
         }
-        results->AddMessage(error.c_str(), 0, 0);
-        schemaText.clear();
+        compiled->keep = stamped;
+        CompiledSchemaFile* file = compiled.get();
+        compiled->validator.SetLoader(MakeJSONSchemaFileLoader(
+            [this, file](const std::u16string& path, std::u16string& text, std::u16string& err) {
+                file->keep = file->keep && file->Stamp(path);
+                return LoadValidatorText(path, text, err);
+            }));
     }
-    auto schema = ParseJSONValueDocument(schemaText, error);
-    if (!schema) {
-        results->m_generalMessage = u"Error on loading JSON schema:\n" + error;
-        return results;
-    }
-
-    LJSONSchemaValidator validator;
-    validator.SetLoader(
-        MakeJSONSchemaFileLoader([this](const std::u16string& path, std::u16string& text,
-                                        std::u16string& err) { return LoadValidatorText(path, text, err); }));
+    LJSONSchemaValidator& validator = compiled->validator;
     validator.SetDeadline(start + std::chrono::milliseconds(std::max<std::int32_t>(item.m_timeout, 0)),
                           item.m_timeout);
     validator.SetStop(item.m_stop);
     LJSONSchemaReport report;
-    validator.Validate(schema->Root(), SchemaURI(schemaPath), instance->Root(), report);
+    validator.Validate(compiled->schema->Root(), SchemaURI(schemaPath), instance->Root(), report);
+    validator.SetStop(nullptr);
+    if (compiled->keep)
+        SchemaFileCache().Give(schemaPath, std::move(compiled));
     AddRecords(report, *results);
     if (NotChecked(report, *results))
         return results;

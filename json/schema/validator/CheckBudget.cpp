@@ -17,8 +17,13 @@ LJSONSchemaMessage Ending(std::u16string text) {
 
 } // namespace
 
-bool CheckBudget::Refuse(LJSONSchemaMessage& why, int bound) {
-    if (bound == 0) {
+LJSONSchemaMessage CheckBudget::Refusal() const {
+    LJSONSchemaMessage why;
+    if (m_stopped) {
+        why = Ending(SchemaMessageText(SchemaText::Stopped));
+    } else if (m_timedOut) {
+        why = Ending(SchemaMessageText(SchemaText::TimeOut, {Decimal(timeoutMs)}));
+    } else if (depth >= kMaxEvaluationDepth) {
         why = Ending(SchemaMessageText(SchemaText::ReferenceDepth, {Decimal(kMaxEvaluationDepth)}));
         why.arguments.push_back(ArgInt(u"limit", kMaxEvaluationDepth));
     } else {
@@ -26,19 +31,15 @@ bool CheckBudget::Refuse(LJSONSchemaMessage& why, int bound) {
             Ending(SchemaMessageText(SchemaText::StepLimit, {Decimal(static_cast<std::int64_t>(stepLimit))}));
         why.arguments.push_back(ArgInt(u"limit", static_cast<std::int64_t>(stepLimit)));
     }
-    return false;
+    return why;
 }
 
-bool CheckBudget::Ticking(LJSONSchemaMessage& why) {
-    if (stop && stop->load(std::memory_order_relaxed)) {
-        why = Ending(SchemaMessageText(SchemaText::Stopped));
-        return false;
-    }
-    if (deadline && std::chrono::steady_clock::now() >= *deadline) {
-        why = Ending(SchemaMessageText(SchemaText::TimeOut, {Decimal(timeoutMs)}));
-        return false;
-    }
-    return true;
+bool CheckBudget::Ticking() {
+    if (stop && stop->load(std::memory_order_relaxed))
+        m_stopped = true;
+    else if (deadline && std::chrono::steady_clock::now() >= *deadline)
+        m_timedOut = true;
+    return !m_stopped && !m_timedOut;
 }
 
 LJSONSchemaMessage CheckBudget::PatternsSpent() const {

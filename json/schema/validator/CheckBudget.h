@@ -42,6 +42,7 @@ struct CheckBudget {
 
     // A new check: counts from zero, steps in proportion to the instance's values.
     void Start(std::size_t instanceValues) {
+        m_stopped = m_timedOut = false;
         depth = 0;
         steps = 0;
         stepLimit = std::max<std::uint64_t>(kMinSteps, kStepsPerValue * instanceValues);
@@ -51,26 +52,24 @@ struct CheckBudget {
     // The clock and the stop flag are read every 1024 steps.
     static constexpr std::uint64_t kClockEvery = 1024;
 
-    // Counts a step on entering a level; false, with the message that ends the check, when a
-    // bound is met (the level is not entered then).
-    bool Enter(LJSONSchemaMessage& why) {
-        if (depth >= kMaxEvaluationDepth)
-            return Refuse(why, 0);
-        if (++steps > stepLimit)
-            return Refuse(why, 1);
-        if (steps % kClockEvery == 0 && !Ticking(why))
+    // Counts a step on entering a level; false when a bound is met (the level is not entered
+    // then: Refusal says which).
+    bool Enter() {
+        if (depth >= kMaxEvaluationDepth || ++steps > stepLimit || (steps % kClockEvery == 0 && !Ticking()))
             return false;
         ++depth;
         return true;
     }
+    // The message that ends the check after Enter refused.
+    LJSONSchemaMessage Refusal() const;
     void Leave() { --depth; }
-    // The stop flag and the deadline; false with the message when either has come.
-    bool Ticking(LJSONSchemaMessage& why);
+    // The stop flag and the deadline; false when either has come.
+    bool Ticking();
     // The message for a pattern search past the budget.
     LJSONSchemaMessage PatternsSpent() const;
 
 private:
-    bool Refuse(LJSONSchemaMessage& why, int bound);
+    bool m_stopped = false, m_timedOut = false;
 };
 
 // The text of a message that tells the instance was not checked: a schema that cannot be

@@ -473,6 +473,12 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
         report.Add(std::move(m));
         ok = false;
     };
+    // In a quiet evaluation (whose messages nobody reads) no message is made.
+    const bool quiet = m_quiet > 0;
+    auto failQuietly = [&] {
+        report.Fail();
+        ok = false;
+    };
     // In place: the sub-schema's annotations count when it passes.
     auto inPlace = [&](CompiledSchema* sub, LJSONSchemaReport& into) {
         Annotations subAnn;
@@ -506,10 +512,14 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
     if (s->hasType && !ModernTypeMatches(s->typeMask, inst)) {
         std::vector<u16> names = TypeNames(s->typeMask);
         auto expected = ArgStrings(u"expected", names);
-        auto m = Message(s, u"type", SchemaMessageText(SchemaText::Type, {TypeName(t), expected.json}));
-        m.arguments.push_back(ArgString(u"found", TypeName(t)));
-        m.arguments.push_back(std::move(expected));
-        fail(std::move(m));
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m = Message(s, u"type", SchemaMessageText(SchemaText::Type, {TypeName(t), expected.json}));
+            m.arguments.push_back(ArgString(u"found", TypeName(t)));
+            m.arguments.push_back(std::move(expected));
+            fail(std::move(m));
+        }
     }
     if (s->enumValue.IsValid()) {
         bool found = false;
@@ -520,23 +530,31 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
                 found = ValuesEqual(s->enumValue.Item(i), inst);
         }
         if (!found) {
-            auto m =
-                Message(s, u"enum",
-                        SchemaMessageText(SchemaText::Enum, {SerializeJSONValue(inst, kArgLimit),
-                                                             SerializeJSONValue(s->enumValue, kArgLimit)}));
-            m.arguments.push_back(ArgValue(u"value", inst));
-            m.arguments.push_back(ArgValue(u"enum", s->enumValue));
-            fail(std::move(m));
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(
+                    s, u"enum",
+                    SchemaMessageText(SchemaText::Enum, {SerializeJSONValue(inst, kArgLimit),
+                                                         SerializeJSONValue(s->enumValue, kArgLimit)}));
+                m.arguments.push_back(ArgValue(u"value", inst));
+                m.arguments.push_back(ArgValue(u"enum", s->enumValue));
+                fail(std::move(m));
+            }
         }
     }
     if (s->hasConst && !ValuesEqual(s->constValue, inst)) {
-        auto m =
-            Message(s, u"const",
-                    SchemaMessageText(SchemaText::Const, {SerializeJSONValue(inst, kArgLimit),
-                                                          SerializeJSONValue(s->constValue, kArgLimit)}));
-        m.arguments.push_back(ArgValue(u"value", inst));
-        m.arguments.push_back(ArgValue(u"const", s->constValue));
-        fail(std::move(m));
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m =
+                Message(s, u"const",
+                        SchemaMessageText(SchemaText::Const, {SerializeJSONValue(inst, kArgLimit),
+                                                              SerializeJSONValue(s->constValue, kArgLimit)}));
+            m.arguments.push_back(ArgValue(u"value", inst));
+            m.arguments.push_back(ArgValue(u"const", s->constValue));
+            fail(std::move(m));
+        }
     }
     if (inst.IsNumeric() &&
         (s->minimum || s->maximum || s->exclusiveMinimum || s->exclusiveMaximum || s->multipleOf)) {
@@ -552,39 +570,52 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
                 return;
             SchemaText id = exclusive ? (upper ? SchemaText::ExclusiveMaximum : SchemaText::ExclusiveMinimum)
                                       : (upper ? SchemaText::Maximum : SchemaText::Minimum);
-            auto m = exclusive
-                         ? Message(s, keyword, SchemaMessageText(id, {SerializeJSONValue(bv)}))
-                         : Message(s, keyword,
-                                   SchemaMessageText(id, {SerializeJSONValue(bv), SerializeJSONValue(inst)}));
-            m.arguments.push_back(ArgValue(keyword, bv));
-            m.arguments.push_back(ArgValue(u"found", inst));
-            fail(std::move(m));
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m =
+                    exclusive
+                        ? Message(s, keyword, SchemaMessageText(id, {SerializeJSONValue(bv)}))
+                        : Message(s, keyword,
+                                  SchemaMessageText(id, {SerializeJSONValue(bv), SerializeJSONValue(inst)}));
+                m.arguments.push_back(ArgValue(keyword, bv));
+                m.arguments.push_back(ArgValue(u"found", inst));
+                fail(std::move(m));
+            }
         };
         bound(u"minimum", s->minimum, s->minimumValue, false, false);
         bound(u"maximum", s->maximum, s->maximumValue, true, false);
         bound(u"exclusiveMinimum", s->exclusiveMinimum, s->exclusiveMinimumValue, false, true);
         bound(u"exclusiveMaximum", s->exclusiveMaximum, s->exclusiveMaximumValue, true, true);
         if (s->multipleOf && !LJSONDecimal::IsMultipleOf(value, *s->multipleOf)) {
-            auto m =
-                Message(s, u"multipleOf",
-                        SchemaMessageText(SchemaText::MultipleOf, {SerializeJSONValue(inst),
-                                                                   SerializeJSONValue(s->multipleOfValue)}));
-            m.arguments.push_back(ArgValue(u"value", inst));
-            m.arguments.push_back(ArgValue(u"divisor", s->multipleOfValue));
-            fail(std::move(m));
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(
+                    s, u"multipleOf",
+                    SchemaMessageText(SchemaText::MultipleOf,
+                                      {SerializeJSONValue(inst), SerializeJSONValue(s->multipleOfValue)}));
+                m.arguments.push_back(ArgValue(u"value", inst));
+                m.arguments.push_back(ArgValue(u"divisor", s->multipleOfValue));
+                fail(std::move(m));
+            }
         }
     }
     if (inst.IsString()) {
         if (s->minLength >= 0 || s->maxLength >= 0) {
             std::int64_t len = CodePointLength(inst.StringValue());
             auto length = [&](u16v keyword, SchemaText id, std::int64_t limit) {
-                auto m = Message(s, keyword,
-                                 SchemaMessageText(id, {inst.StringValue().substr(0, kArgLimit), Decimal(len),
-                                                        Decimal(limit)}));
-                m.arguments.push_back(ArgValue(u"value", inst));
-                m.arguments.push_back(ArgInt(u"found", len));
-                m.arguments.push_back(ArgInt(keyword, limit));
-                fail(std::move(m));
+                if (quiet) {
+                    failQuietly();
+                } else {
+                    auto m = Message(s, keyword,
+                                     SchemaMessageText(id, {inst.StringValue().substr(0, kArgLimit),
+                                                            Decimal(len), Decimal(limit)}));
+                    m.arguments.push_back(ArgValue(u"value", inst));
+                    m.arguments.push_back(ArgInt(u"found", len));
+                    m.arguments.push_back(ArgInt(keyword, limit));
+                    fail(std::move(m));
+                }
             };
             if (s->maxLength >= 0 && len > s->maxLength)
                 length(u"maxLength", SchemaText::MaxLength, s->maxLength);
@@ -598,13 +629,17 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
                 return false;
             }
             if (r == LJSONRegex::MatchResult::NoMatch) {
-                auto m =
-                    Message(s, u"pattern",
-                            SchemaMessageText(SchemaText::Pattern,
-                                              {s->patternText, inst.StringValue().substr(0, kArgLimit)}));
-                m.arguments.push_back(ArgString(u"regex", s->patternText));
-                m.arguments.push_back(ArgValue(u"string", inst));
-                fail(std::move(m));
+                if (quiet) {
+                    failQuietly();
+                } else {
+                    auto m =
+                        Message(s, u"pattern",
+                                SchemaMessageText(SchemaText::Pattern,
+                                                  {s->patternText, inst.StringValue().substr(0, kArgLimit)}));
+                    m.arguments.push_back(ArgString(u"regex", s->patternText));
+                    m.arguments.push_back(ArgValue(u"string", inst));
+                    fail(std::move(m));
+                }
             } else if (r != LJSONRegex::MatchResult::Match) {
                 auto m = Message(s, u"pattern", SchemaMessageText(SchemaText::RegexLimit));
                 m.arguments.push_back(ArgString(u"regex", s->patternText));
@@ -619,10 +654,14 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
         if (r == LJSONSchemaFormats::Check::Invalid && s->formatAsserts) {
             u16 shown =
                 inst.IsString() ? u16(inst.StringValue().substr(0, kArgLimit)) : SerializeJSONValue(inst);
-            auto m = Message(s, u"format", qv::FillTemplate(templ, {shown}));
-            m.arguments.push_back(ArgString(u"attribute", s->format));
-            m.arguments.push_back(ArgValue(u"value", inst));
-            fail(std::move(m));
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(s, u"format", qv::FillTemplate(templ, {shown}));
+                m.arguments.push_back(ArgString(u"attribute", s->format));
+                m.arguments.push_back(ArgValue(u"value", inst));
+                fail(std::move(m));
+            }
         }
     }
     if (inst.IsArray())
@@ -643,12 +682,16 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
         }
         auto n = static_cast<std::int64_t>(s->allOf.size());
         if (matched != n && !m_aborted) {
-            auto m =
-                Message(s, u"allOf", SchemaMessageText(SchemaText::AllOf, {Decimal(matched), Decimal(n)}));
-            m.arguments.push_back(ArgInt(u"matched", matched));
-            m.arguments.push_back(ArgInt(u"nrSchemas", n));
-            m.reports = std::move(reports);
-            fail(std::move(m));
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(s, u"allOf",
+                                 SchemaMessageText(SchemaText::AllOf, {Decimal(matched), Decimal(n)}));
+                m.arguments.push_back(ArgInt(u"matched", matched));
+                m.arguments.push_back(ArgInt(u"nrSchemas", n));
+                m.reports = std::move(reports);
+                fail(std::move(m));
+            }
         }
     }
     auto combination = [&](u16v keyword, const std::vector<CompiledSchema*>& list) {
@@ -669,16 +712,20 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
         auto n = static_cast<std::int64_t>(list.size());
         if (keyword == u"anyOf" ? matched > 0 : matched == 1)
             return;
-        LJSONSchemaMessage m;
-        if (keyword == u"anyOf") {
-            m = Message(s, keyword, SchemaMessageText(SchemaText::AnyOf, {Decimal(n)}));
+        if (quiet) {
+            failQuietly();
         } else {
-            m = Message(s, keyword, SchemaMessageText(SchemaText::OneOf, {Decimal(matched), Decimal(n)}));
-            m.arguments.push_back(ArgInt(u"matched", matched));
+            LJSONSchemaMessage m;
+            if (keyword == u"anyOf") {
+                m = Message(s, keyword, SchemaMessageText(SchemaText::AnyOf, {Decimal(n)}));
+            } else {
+                m = Message(s, keyword, SchemaMessageText(SchemaText::OneOf, {Decimal(matched), Decimal(n)}));
+                m.arguments.push_back(ArgInt(u"matched", matched));
+            }
+            m.arguments.push_back(ArgInt(u"nrSchemas", n));
+            m.reports = std::move(reports);
+            fail(std::move(m));
         }
-        m.arguments.push_back(ArgInt(u"nrSchemas", n));
-        m.reports = std::move(reports);
-        fail(std::move(m));
     };
     if (!s->anyOf.empty())
         combination(u"anyOf", s->anyOf);
@@ -686,20 +733,29 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
         combination(u"oneOf", s->oneOf);
     if (s->notSchema && !m_aborted) {
         LJSONSchemaReport sub = SubReport();
-        if (Eval(s->notSchema, inst, sub, nullptr) && !m_aborted)
-            fail(Message(s, u"not", SchemaMessageText(SchemaText::Not)));
+        ++m_quiet;
+        const bool matched = Eval(s->notSchema, inst, sub, nullptr);
+        --m_quiet;
+        if (matched && !m_aborted)
+            quiet ? failQuietly() : fail(Message(s, u"not", SchemaMessageText(SchemaText::Not)));
     }
     if (s->ifSchema && (s->thenSchema || s->elseSchema || a) && !m_aborted) {
         LJSONSchemaReport ifReport = SubReport();
+        ++m_quiet;
         bool cond = inPlace(s->ifSchema, ifReport);
+        --m_quiet;
         CompiledSchema* branch = cond ? s->thenSchema : s->elseSchema;
         if (branch && !m_aborted) {
             LJSONSchemaReport sub = SubReport();
             if (!inPlace(branch, sub)) {
-                auto m = Message(s, cond ? u"then" : u"else",
-                                 SchemaMessageText(cond ? SchemaText::IfThen : SchemaText::IfElse));
-                m.reports.emplace_back(branch->pointer, sub.TakeMessages());
-                fail(std::move(m));
+                if (quiet) {
+                    failQuietly();
+                } else {
+                    auto m = Message(s, cond ? u"then" : u"else",
+                                     SchemaMessageText(cond ? SchemaText::IfThen : SchemaText::IfElse));
+                    m.reports.emplace_back(branch->pointer, sub.TakeMessages());
+                    fail(std::move(m));
+                }
             }
         }
     }
@@ -730,10 +786,14 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
         }
         if (!unwanted.empty()) {
             auto arg = ArgStrings(u"unwanted", unwanted);
-            auto m = Message(s, u"unevaluatedProperties",
-                             SchemaMessageText(SchemaText::UnevaluatedProperties, {arg.json}));
-            m.arguments.push_back(std::move(arg));
-            fail(std::move(m));
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(s, u"unevaluatedProperties",
+                                 SchemaMessageText(SchemaText::UnevaluatedProperties, {arg.json}));
+                m.arguments.push_back(std::move(arg));
+                fail(std::move(m));
+            }
         }
         local.allProps = true;
     }
@@ -749,10 +809,14 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
             m_path.pop_back();
         }
         if (bad) {
-            auto m = Message(s, u"unevaluatedItems",
-                             SchemaMessageText(SchemaText::UnevaluatedItems, {Decimal(bad)}));
-            m.arguments.push_back(ArgInt(u"found", bad));
-            fail(std::move(m));
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(s, u"unevaluatedItems",
+                                 SchemaMessageText(SchemaText::UnevaluatedItems, {Decimal(bad)}));
+                m.arguments.push_back(ArgInt(u"found", bad));
+                fail(std::move(m));
+            }
         }
         local.allItems = true;
     }
@@ -769,22 +833,36 @@ bool SchemaWalker::EvalArray(CompiledSchema* s, const LJSONValue& inst, LJSONSch
         report.Add(std::move(m));
         ok = false;
     };
+    // In a quiet evaluation (whose messages nobody reads) no message is made.
+    const bool quiet = m_quiet > 0;
+    auto failQuietly = [&] {
+        report.Fail();
+        ok = false;
+    };
     if (s->maxItems >= 0 && size > s->maxItems) {
-        auto m = Message(s, u"maxItems",
-                         SchemaMessageText(SchemaText::MaxItems, {Decimal(s->maxItems), Decimal(size)}));
-        m.arguments.push_back(ArgInt(u"maxItems", s->maxItems));
-        m.arguments.push_back(ArgInt(u"found", size));
-        fail(std::move(m));
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m = Message(s, u"maxItems",
+                             SchemaMessageText(SchemaText::MaxItems, {Decimal(s->maxItems), Decimal(size)}));
+            m.arguments.push_back(ArgInt(u"maxItems", s->maxItems));
+            m.arguments.push_back(ArgInt(u"found", size));
+            fail(std::move(m));
+        }
     }
     if (s->minItems >= 0 && size < s->minItems) {
-        auto m = Message(s, u"minItems",
-                         SchemaMessageText(SchemaText::MinItems, {Decimal(s->minItems), Decimal(size)}));
-        m.arguments.push_back(ArgInt(u"minItems", s->minItems));
-        m.arguments.push_back(ArgInt(u"found", size));
-        fail(std::move(m));
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m = Message(s, u"minItems",
+                             SchemaMessageText(SchemaText::MinItems, {Decimal(s->minItems), Decimal(size)}));
+            m.arguments.push_back(ArgInt(u"minItems", s->minItems));
+            m.arguments.push_back(ArgInt(u"found", size));
+            fail(std::move(m));
+        }
     }
     if (s->uniqueItems && !AllUnique(inst))
-        fail(Message(s, u"uniqueItems", SchemaMessageText(SchemaText::UniqueItems)));
+        quiet ? failQuietly() : fail(Message(s, u"uniqueItems", SchemaMessageText(SchemaText::UniqueItems)));
     const std::uint32_t prefix = static_cast<std::uint32_t>(s->prefixItems.size());
     for (std::uint32_t i = 0; i < inst.Size() && !m_aborted; ++i) {
         CompiledSchema* c = i < prefix ? s->prefixItems[i] : s->items;
@@ -804,7 +882,9 @@ bool SchemaWalker::EvalArray(CompiledSchema* s, const LJSONValue& inst, LJSONSch
         for (std::uint32_t i = 0; i < inst.Size() && !m_aborted; ++i) {
             LJSONSchemaReport sub = SubReport();
             m_path.push_back({true, i, {}});
+            ++m_quiet;
             bool passed = EvalChild(s->contains, inst.Item(i), sub);
+            --m_quiet;
             m_path.pop_back();
             if (passed) {
                 ++matched;
@@ -814,20 +894,28 @@ bool SchemaWalker::EvalArray(CompiledSchema* s, const LJSONValue& inst, LJSONSch
         }
         const std::int64_t least = s->minContains >= 0 ? s->minContains : 1;
         if (matched < least) {
-            auto m =
-                s->minContains >= 0
-                    ? Message(s, u"minContains",
-                              SchemaMessageText(SchemaText::MinContains, {Decimal(matched), Decimal(least)}))
-                    : Message(s, u"contains", SchemaMessageText(SchemaText::Contains));
-            m.arguments.push_back(ArgInt(u"found", matched));
-            fail(std::move(m));
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = s->minContains >= 0
+                             ? Message(s, u"minContains",
+                                       SchemaMessageText(SchemaText::MinContains,
+                                                         {Decimal(matched), Decimal(least)}))
+                             : Message(s, u"contains", SchemaMessageText(SchemaText::Contains));
+                m.arguments.push_back(ArgInt(u"found", matched));
+                fail(std::move(m));
+            }
         }
         if (s->maxContains >= 0 && matched > s->maxContains) {
-            auto m = Message(
-                s, u"maxContains",
-                SchemaMessageText(SchemaText::MaxContains, {Decimal(matched), Decimal(s->maxContains)}));
-            m.arguments.push_back(ArgInt(u"found", matched));
-            fail(std::move(m));
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(
+                    s, u"maxContains",
+                    SchemaMessageText(SchemaText::MaxContains, {Decimal(matched), Decimal(s->maxContains)}));
+                m.arguments.push_back(ArgInt(u"found", matched));
+                fail(std::move(m));
+            }
         }
     }
     return ok;
@@ -841,21 +929,35 @@ bool SchemaWalker::EvalObject(CompiledSchema* s, const LJSONValue& inst, LJSONSc
         report.Add(std::move(m));
         ok = false;
     };
+    // In a quiet evaluation (whose messages nobody reads) no message is made.
+    const bool quiet = m_quiet > 0;
+    auto failQuietly = [&] {
+        report.Fail();
+        ok = false;
+    };
     if (s->maxProperties >= 0 && size > s->maxProperties) {
-        auto m =
-            Message(s, u"maxProperties",
-                    SchemaMessageText(SchemaText::MaxProperties, {Decimal(size), Decimal(s->maxProperties)}));
-        m.arguments.push_back(ArgInt(u"found", size));
-        m.arguments.push_back(ArgInt(u"maxProperties", s->maxProperties));
-        fail(std::move(m));
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m = Message(
+                s, u"maxProperties",
+                SchemaMessageText(SchemaText::MaxProperties, {Decimal(size), Decimal(s->maxProperties)}));
+            m.arguments.push_back(ArgInt(u"found", size));
+            m.arguments.push_back(ArgInt(u"maxProperties", s->maxProperties));
+            fail(std::move(m));
+        }
     }
     if (s->minProperties >= 0 && size < s->minProperties) {
-        auto m =
-            Message(s, u"minProperties",
-                    SchemaMessageText(SchemaText::MinProperties, {Decimal(size), Decimal(s->minProperties)}));
-        m.arguments.push_back(ArgInt(u"found", size));
-        m.arguments.push_back(ArgInt(u"minProperties", s->minProperties));
-        fail(std::move(m));
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m = Message(
+                s, u"minProperties",
+                SchemaMessageText(SchemaText::MinProperties, {Decimal(size), Decimal(s->minProperties)}));
+            m.arguments.push_back(ArgInt(u"found", size));
+            m.arguments.push_back(ArgInt(u"minProperties", s->minProperties));
+            fail(std::move(m));
+        }
     }
     if (!s->required.empty()) {
         std::vector<u16> missing;
@@ -867,10 +969,14 @@ bool SchemaWalker::EvalObject(CompiledSchema* s, const LJSONValue& inst, LJSONSc
             std::sort(sortedRequired.begin(), sortedRequired.end());
             std::sort(missing.begin(), missing.end());
             auto miss = ArgStrings(u"missing", missing);
-            auto m = Message(s, u"required", SchemaMessageText(SchemaText::Required, {miss.json}));
-            m.arguments.push_back(ArgStrings(u"required", sortedRequired));
-            m.arguments.push_back(std::move(miss));
-            fail(std::move(m));
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(s, u"required", SchemaMessageText(SchemaText::Required, {miss.json}));
+                m.arguments.push_back(ArgStrings(u"required", sortedRequired));
+                m.arguments.push_back(std::move(miss));
+                fail(std::move(m));
+            }
         }
     }
     for (auto& [name, names] : s->dependentRequired) {
@@ -885,32 +991,62 @@ bool SchemaWalker::EvalObject(CompiledSchema* s, const LJSONValue& inst, LJSONSc
         const char16_t* keyword = s->draft <= 7 ? u"dependencies" : u"dependentRequired";
         auto required = ArgStrings(u"required", names);
         auto miss = ArgStrings(u"missing", missing);
-        auto m = Message(s, keyword,
-                         SchemaMessageText(SchemaText::Dependencies, {name, required.json, miss.json}));
-        m.arguments.push_back(ArgString(u"property", name));
-        m.arguments.push_back(std::move(required));
-        m.arguments.push_back(std::move(miss));
-        fail(std::move(m));
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m = Message(s, keyword,
+                             SchemaMessageText(SchemaText::Dependencies, {name, required.json, miss.json}));
+            m.arguments.push_back(ArgString(u"property", name));
+            m.arguments.push_back(std::move(required));
+            m.arguments.push_back(std::move(miss));
+            fail(std::move(m));
+        }
     }
     if (s->propertyNames) {
-        // Each name as a string value of its own: a document of one string node.
-        LJSONDocument names;
-        names.m_nodes.push_back({LJSONType::String, false, 0, 0, 0, 0});
+        // Each name as a string value of its own: a document of one string node, kept for the
+        // next object (one of its own where a name's check comes back here).
+        std::unique_ptr<LJSONDocument> own;
+        if (!m_names)
+            m_names = std::make_unique<LJSONDocument>();
+        LJSONDocument* namesDoc = m_names.get();
+        if (m_namesBusy) {
+            own = std::make_unique<LJSONDocument>();
+            namesDoc = own.get();
+        } else {
+            m_namesBusy = true;
+        }
+        LJSONDocument& names = *namesDoc;
+        if (names.m_nodes.empty())
+            names.m_nodes.push_back({LJSONType::String, false, 0, 0, 0, 0});
+        // Names repeat from object to object: one that passed passes again (up to draft 7 no
+        // dynamic scope changes what a schema means).
+        const bool remember = s->draft <= 7;
         for (std::uint32_t i = 0; i < inst.Size() && !m_aborted; ++i) {
             u16v name = inst.MemberName(i);
+            if (remember && m_passedNames.count(PassedNameView{s->propertyNames, name}))
+                continue;
             names.m_chars.assign(name);
             names.m_nodes[0].count = static_cast<std::uint32_t>(name.size());
             LJSONSchemaReport sub = SubReport();
             m_path.push_back({false, 0, name});
             bool passed = EvalChild(s->propertyNames, names.Root(), sub);
             m_path.pop_back();
+            if (passed && remember && m_passedNames.size() < kPassedNamesKept)
+                m_passedNames.insert({s->propertyNames, u16(name)});
             if (!passed && !m_aborted) {
-                auto m = Message(s, u"propertyNames", SchemaMessageText(SchemaText::PropertyNames, {name}));
-                m.arguments.push_back(ArgString(u"property", name));
-                m.reports.emplace_back(s->propertyNames->pointer, sub.TakeMessages());
-                fail(std::move(m));
+                if (quiet) {
+                    failQuietly();
+                } else {
+                    auto m =
+                        Message(s, u"propertyNames", SchemaMessageText(SchemaText::PropertyNames, {name}));
+                    m.arguments.push_back(ArgString(u"property", name));
+                    m.reports.emplace_back(s->propertyNames->pointer, sub.TakeMessages());
+                    fail(std::move(m));
+                }
             }
         }
+        if (!own)
+            m_namesBusy = false;
     }
     if (s->properties.empty() && s->patternProperties.empty() && !s->additionalProperties)
         return ok;
@@ -959,10 +1095,14 @@ bool SchemaWalker::EvalObject(CompiledSchema* s, const LJSONValue& inst, LJSONSc
     if (!unwanted.empty()) {
         std::sort(unwanted.begin(), unwanted.end());
         auto arg = ArgStrings(u"unwanted", unwanted);
-        auto m = Message(s, u"additionalProperties",
-                         SchemaMessageText(SchemaText::AdditionalProperties, {arg.json}));
-        m.arguments.push_back(std::move(arg));
-        fail(std::move(m));
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m = Message(s, u"additionalProperties",
+                             SchemaMessageText(SchemaText::AdditionalProperties, {arg.json}));
+            m.arguments.push_back(std::move(arg));
+            fail(std::move(m));
+        }
     }
     return ok;
 }

@@ -338,7 +338,9 @@ CompiledSchema* SchemaWalker::ResolveRef(CompiledSchema* from, u16v ref, u16& wh
     }
     // A schema of drafts 3 and 4 has its syntax checked where a reference first reaches it.
     if (target && target->draft <= 4 && m_report &&
-        !m_docs.Syntax().Check(target->doc, target->node, target->pointer, *m_report)) {
+        !Checked({target->doc->doc, target->node.Index()}, *m_report, [&](LJSONSchemaReport& into) {
+            return m_docs.Syntax().Check(target->doc, target->node, target->pointer, into);
+        })) {
         invalidTarget = true;
     }
     return target;
@@ -493,7 +495,8 @@ bool SchemaWalker::Eval(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaRe
         Fatal(Message(s, u"$ref", SchemaMessageText(SchemaText::ReferenceLoop)));
         return false;
     }
-    if (LJSONSchemaMessage why; !m_budget->Enter(why)) {
+    if (!m_budget->Enter()) {
+        LJSONSchemaMessage why = m_budget->Refusal();
         why.schemaURI = s->doc->uri.empty() ? u"#" : s->doc->uri + u"#";
         why.schemaPointer = s->pointer;
         why.hasInstance = true;
@@ -658,13 +661,36 @@ int SchemaWalker::CustomMetaSchemaDraft(SchemaDocument* doc) {
     return DraftOfDocument(doc, vocab);
 }
 
-bool SchemaWalker::CheckSchema(SchemaDocument* doc, LJSONSchemaReport& report, bool forget) {
-    if (doc->draft <= 4) {
-        if (forget)
-            m_docs.Syntax().Forget();
-        return m_docs.Syntax().Check(doc, doc->doc->Root(), u"", report);
+bool SchemaWalker::Checked(SchemaNodeKey key, LJSONSchemaReport& report,
+                           const std::function<bool(LJSONSchemaReport&)>& check) {
+    auto it = m_checks.find(key);
+    if (it == m_checks.end()) {
+        LJSONSchemaReport local;
+        const bool ok = check(local);
+        // A bound met on the way says nothing of the schema: asked again next time.
+        if (m_aborted) {
+            for (LJSONSchemaMessage& m : local.Messages())
+                report.Add(std::move(m));
+            return ok;
+        }
+        it = m_checks.emplace(key, CheckRecord{ok, std::move(local.Messages())}).first;
     }
-    return CheckMetaSchema(doc, report);
+    if (m_reportedNow.insert(key).second)
+        for (const LJSONSchemaMessage& m : it->second.messages)
+            report.Add(m);
+    return it->second.ok;
+}
+
+bool SchemaWalker::CheckSchema(SchemaDocument* doc, LJSONSchemaReport& report, bool forget) {
+    if (forget) {
+        m_docs.Syntax().Forget();
+        m_checks.clear();
+        m_checked.clear();
+    }
+    return Checked({doc->doc, doc->doc->Root().Index()}, report, [&](LJSONSchemaReport& into) {
+        return doc->draft <= 4 ? m_docs.Syntax().Check(doc, doc->doc->Root(), u"", into)
+                               : CheckMetaSchema(doc, into);
+    });
 }
 
 bool SchemaWalker::CheckMetaSchema(SchemaDocument* doc, LJSONSchemaReport& report) {

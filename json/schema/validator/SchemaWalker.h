@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,12 @@ public:
     // when its schemas may be used. Once per document; again, when forget is set, with its
     // messages said again (drafts 3 and 4).
     bool CheckSchema(SchemaDocument* doc, LJSONSchemaReport& report, bool forget = false);
+    // A new check: the schema checks' messages are said again in its report.
+    void BeginCheck() {
+        m_reportedNow.clear();
+        m_aborted = false;
+        m_fatal = LJSONSchemaMessage();
+    }
     // The draft of a document whose "$schema" names a meta-schema of its own, by that
     // meta-schema's "$schema" (loaded through the documents); the document's draft otherwise.
     int CustomMetaSchemaDraft(SchemaDocument* doc);
@@ -97,6 +104,10 @@ private:
     SchemaDocument* DocumentFor(const std::u16string& uri, std::u16string& why, int referrerDraft = 0);
     int DraftOfDocument(SchemaDocument* doc, unsigned& vocabularies);
     bool CheckMetaSchema(SchemaDocument* doc, LJSONSchemaReport& report);
+    // The outcome of a schema check from a start node, run once; its messages go to the report of
+    // every check that asks (once each).
+    bool Checked(SchemaNodeKey key, LJSONSchemaReport& report,
+                 const std::function<bool(LJSONSchemaReport&)>& check);
 
     bool Eval(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaReport& report, Annotations* ann);
     bool EvalReference(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaReport& report,
@@ -124,6 +135,12 @@ private:
     std::unordered_map<const SchemaDocument*, bool> m_indexed, m_checked;
     std::unordered_map<const SchemaDocument*, unsigned> m_vocabularies;
     std::unordered_set<std::u16string> m_baseNames;
+    struct CheckRecord {
+        bool ok;
+        std::vector<LJSONSchemaMessage> messages;
+    };
+    std::unordered_map<SchemaNodeKey, CheckRecord, SchemaNodeKeyHash> m_checks;
+    std::unordered_set<SchemaNodeKey, SchemaNodeKeyHash> m_reportedNow;
 
     // The walk.
     struct PathSegment {
@@ -131,9 +148,60 @@ private:
         std::uint32_t index;
         std::u16string_view name;
     };
-    std::vector<PathSegment> m_path;
+    // The instance pointer's steps: a stack whose storage stays between values.
+    class PathStack {
+    public:
+        void push_back(const PathSegment& segment) {
+            if (m_size == m_items.size())
+                m_items.push_back(segment);
+            else
+                m_items[m_size] = segment;
+            ++m_size;
+        }
+        void pop_back() { --m_size; }
+        void clear() { m_size = 0; }
+        std::vector<PathSegment>::const_iterator begin() const { return m_items.begin(); }
+        std::vector<PathSegment>::const_iterator end() const { return m_items.begin() + m_size; }
+
+    private:
+        std::vector<PathSegment> m_items;
+        std::size_t m_size = 0;
+    };
+    PathStack m_path;
     std::vector<const std::u16string*> m_scope; // dynamic scope: resource URIs, outermost first
     std::uint32_t m_depth = 0, m_maxDepth = 1000;
+    // The member names that propertyNames checks, one at a time, as a document of one string.
+    std::unique_ptr<LJSONDocument> m_names;
+    bool m_namesBusy = false;
+    // Names that passed a propertyNames schema (drafts up to 7), kept for the validator's life.
+    struct PassedName {
+        const CompiledSchema* schema;
+        std::u16string name;
+        bool operator==(const PassedName& o) const { return schema == o.schema && name == o.name; }
+    };
+    struct PassedNameView {
+        const CompiledSchema* schema;
+        std::u16string_view name;
+    };
+    struct PassedNameHash {
+        using is_transparent = void;
+        std::size_t operator()(const PassedName& n) const {
+            return (*this)(PassedNameView{n.schema, n.name});
+        }
+        std::size_t operator()(const PassedNameView& n) const {
+            return std::hash<std::u16string_view>()(n.name) * 31 + std::hash<const void*>()(n.schema);
+        }
+    };
+    struct PassedNameEqual {
+        using is_transparent = void;
+        template <typename A, typename B> bool operator()(const A& a, const B& b) const {
+            return a.schema == b.schema && std::u16string_view(a.name) == std::u16string_view(b.name);
+        }
+    };
+    static constexpr std::size_t kPassedNamesKept = 4096;
+    std::unordered_set<PassedName, PassedNameHash, PassedNameEqual> m_passedNames;
+    // Above 0: an evaluation whose messages nobody reads (contains, if, not) makes none.
+    std::uint32_t m_quiet = 0;
     bool m_aborted = false;
     LJSONSchemaMessage m_fatal;
     CheckBudget m_ownBudget;
