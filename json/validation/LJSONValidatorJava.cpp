@@ -214,6 +214,9 @@ bool LJSONValidatorJava::LoadValidatorText(const std::u16string& path, std::u16s
     const bool read = ReadTextFileStrict(path, text, errorText, code, encoding, kSizeLimitBytes);
     if (readCode)
         *readCode = code;
+    // A refusal for size says which size.
+    if (!read && errorText == u"Size of file exceeds limit.")
+        errorText += u" The limit of a JSON file is " + qv::U16(std::to_string(kSizeLimitBytes)) + u" bytes.";
     return read;
 }
 

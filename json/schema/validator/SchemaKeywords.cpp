@@ -650,7 +650,7 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
     }
     if (!s->format.empty()) {
         u16 templ;
-        auto r = LJSONSchemaFormats::CheckFormat(4, s->format, inst, templ, UnicodePatterns(s->draft));
+        auto r = LJSONSchemaFormats::CheckFormat(s->draft, s->format, inst, templ, UnicodePatterns(s->draft));
         if (r == LJSONSchemaFormats::Check::Invalid && s->formatAsserts) {
             u16 shown =
                 inst.IsString() ? u16(inst.StringValue().substr(0, kArgLimit)) : SerializeJSONValue(inst);
@@ -1037,8 +1037,9 @@ bool SchemaWalker::EvalObject(CompiledSchema* s, const LJSONValue& inst, LJSONSc
                 if (quiet) {
                     failQuietly();
                 } else {
-                    auto m =
-                        Message(s, u"propertyNames", SchemaMessageText(SchemaText::PropertyNames, {name}));
+                    std::u16string cut;
+                    auto m = Message(s, u"propertyNames",
+                                     SchemaMessageText(SchemaText::PropertyNames, {CutText(name, cut)}));
                     m.arguments.push_back(ArgString(u"property", name));
                     m.reports.emplace_back(s->propertyNames->pointer, sub.TakeMessages());
                     fail(std::move(m));

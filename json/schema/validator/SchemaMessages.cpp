@@ -164,9 +164,17 @@ LJSONSchemaArgument ArgValue(std::u16string_view name, const LJSONValue& v) {
     return ArgJson(name, std::move(json), scalar, std::move(text));
 }
 
+std::u16string_view CutText(std::u16string_view text, std::u16string& buffer) {
+    if (text.size() <= kArgLimit)
+        return text;
+    buffer.assign(text.substr(0, kArgLimit));
+    buffer += u"...";
+    return buffer;
+}
+
 LJSONSchemaArgument ArgString(std::u16string_view name, std::u16string_view s) {
-    std::u16string json;
-    AppendJSONStringLiteral(json, s);
+    std::u16string json, cut;
+    AppendJSONStringLiteral(json, CutText(s, cut));
     return ArgJson(name, json, true, json.substr(1, json.size() - 2));
 }
 
@@ -180,10 +188,11 @@ LJSONSchemaArgument ArgBool(std::u16string_view name, bool b) {
 
 LJSONSchemaArgument ArgStrings(std::u16string_view name, const std::vector<std::u16string>& items) {
     std::u16string json = u"[";
+    std::u16string cut;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i)
             json += u',';
-        AppendJSONStringLiteral(json, items[i]);
+        AppendJSONStringLiteral(json, CutText(items[i], cut));
     }
     json += u']';
     return ArgJson(name, json, false, u"");

@@ -1115,3 +1115,26 @@ TEST(JSONSchemaReport, AStopOrTheDeadlineEndsTheCheck) {
                                                  : "the time-out of 250 ms was reached; validation stopped");
     }
 }
+
+// date-time from draft 6 on is RFC 3339's: a leap second where the time is 23:59 UTC. Draft 4
+// keeps the library's reading (no second 60).
+TEST(JSONSchemaDrafts, DateTimeTakesTheLeapSecondFromDraft6On) {
+    const struct {
+        const char* draft;
+        const char* value;
+        bool valid;
+    } cases[] = {
+        {"http://json-schema.org/draft-07/schema#", "1998-12-31T23:59:60Z", true},
+        {"http://json-schema.org/draft-06/schema#", "1998-12-31T15:59:60.123-08:00", true},
+        {"http://json-schema.org/draft-07/schema#", "1998-12-31T23:58:60Z", false},
+        {"http://json-schema.org/draft-07/schema#", "1998-12-31T23:59:61Z", false},
+        {"http://json-schema.org/draft-07/schema#", "1998-12-31T22:59:60Z", false},
+        {"http://json-schema.org/draft-04/schema#", "1998-12-31T23:59:60Z", false},
+        {"http://json-schema.org/draft-04/schema#", "1998-12-31T23:59:59Z", true},
+    };
+    for (const auto& c : cases) {
+        Outcome run = Validate(std::string(R"({"$schema":")") + c.draft + R"(","format":"date-time"})",
+                               std::string("\"") + c.value + "\"");
+        EXPECT_EQ(run.report.IsSuccess(), c.valid) << c.draft << " " << c.value << "\n" << Dump(run.records);
+    }
+}
