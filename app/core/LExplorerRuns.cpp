@@ -145,7 +145,7 @@ std::unique_ptr<LValidateResults> ValidateJSONFile(const LExplorerRunItem& item,
     validateItem.m_path = item.path;
     validateItem.m_externalSchema = item.jsonSchema;
     LJSONValidatorJava validator;
-    validator.Init(nullptr, settings.loader, false);
+    validator.Init(settings.catalog, settings.loader, false);
     return item.isJSONSchema ? validator.ValidateSchema(validateItem) : validator.Validate(validateItem);
 }
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/catalog/LXMLCatalog.h"
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
 #include "engine/validation/LDocumentLoader.h"
@@ -132,12 +133,13 @@ struct CompiledSchemaFile {
 // (a few at once when checks run side by side).
 class CompiledSchemaFiles {
 public:
-    std::unique_ptr<CompiledSchemaFile> Take(const std::u16string& path) {
+    // key: the schema file's path and what else decides what it compiles to.
+    std::unique_ptr<CompiledSchemaFile> Take(const std::u16string& key) {
         std::unique_ptr<CompiledSchemaFile> taken;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             for (auto it = m_files.begin(); it != m_files.end(); ++it)
-                if (it->first == path) {
+                if (it->first == key) {
                     taken = std::move(it->second);
                     m_files.erase(it);
                     break;
@@ -145,10 +147,10 @@ public:
         }
         return taken && taken->Unchanged() ? std::move(taken) : nullptr;
     }
-    void Give(const std::u16string& path, std::unique_ptr<CompiledSchemaFile> file) {
+    void Give(const std::u16string& key, std::unique_ptr<CompiledSchemaFile> file) {
         std::unique_ptr<CompiledSchemaFile> dropped;
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_files.emplace_back(path, std::move(file));
+        m_files.emplace_back(key, std::move(file));
         if (m_files.size() > kMaxFiles) {
             dropped = std::move(m_files.front().second); // freed after the lock
             m_files.erase(m_files.begin());
@@ -272,7 +274,10 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
     // A schema file from disk whose compiled form an earlier check kept (the file and every
     // document it loaded unchanged since) serves again; any other is read and compiled here.
     const bool cacheable = m_schemaText.empty() && !m_loader && !schemaPath.empty();
-    std::unique_ptr<CompiledSchemaFile> compiled = cacheable ? SchemaFileCache().Take(schemaPath) : nullptr;
+    // The catalog decides where referenced addresses are read from: part of what was compiled.
+    const std::u16string cacheKey =
+        schemaPath + u'\n' + (m_catalog ? u"catalog " + m_catalog->GetUserCatalogPath() : u"no catalog");
+    std::unique_ptr<CompiledSchemaFile> compiled = cacheable ? SchemaFileCache().Take(cacheKey) : nullptr;
     if (!compiled) {
         compiled = std::make_unique<CompiledSchemaFile>();
         const bool stamped = cacheable && compiled->Stamp(schemaPath);
@@ -293,10 +298,19 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
         }
         compiled->keep = stamped;
         CompiledSchemaFile* file = compiled.get();
+        LXMLCatalog* catalog = m_catalog;
         compiled->validator.SetLoader(MakeJSONSchemaFileLoader(
             [this, file](const std::u16string& path, std::u16string& text, std::u16string& err) {
                 file->keep = file->keep && file->Stamp(path);
                 return LoadValidatorText(path, text, err);
+            },
+            [catalog, file](const std::u16string& uri, std::u16string& location) {
+                if (!catalog || !catalog->MapURI(uri, location))
+                    return false;
+                // The mapping holds while the catalog file is unchanged.
+                const std::u16string catalogPath = catalog->GetUserCatalogPath();
+                file->keep = file->keep && (catalogPath.empty() || file->Stamp(catalogPath));
+                return true;
             }));
     }
     LJSONSchemaValidator& validator = compiled->validator;
@@ -307,7 +321,7 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
     validator.Validate(compiled->schema->Root(), SchemaURI(schemaPath), instance->Root(), report);
     validator.SetStop(nullptr);
     if (compiled->keep)
-        SchemaFileCache().Give(schemaPath, std::move(compiled));
+        SchemaFileCache().Give(cacheKey, std::move(compiled));
     AddRecords(report, *results);
     if (NotChecked(report, *results))
         return results;
