@@ -24,8 +24,9 @@ constexpr std::u16string_view kJsSpaceExtra =
 constexpr uint32_t kMatchLimit = 5'000'000;
 constexpr uint32_t kDepthLimit = 100'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
-// Steps a search takes free of a check's budget.
+// Steps a search takes free of a check's budget: a few, and a few per code unit of its subject.
 constexpr uint64_t kFreeMatchSteps = 1000;
+constexpr uint64_t kFreeMatchStepsPerUnit = 16;
 
 pcre2_code* Code(void* p) {
     return static_cast<pcre2_code*>(p);
@@ -275,26 +276,6 @@ bool CheckQuantifiers(std::u16string_view p, bool unicode, std::u16string& why) 
     return true;
 }
 
-// The capturing groups of the pattern, "(" without "?" outside classes and escapes.
-std::size_t CapturingGroups(std::u16string_view p, bool unicode) {
-    std::size_t groups = 0;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        if (p[i] == u'\\') {
-            i += EscapeLength(p, i, unicode) - 1;
-        } else if (p[i] == u'[') {
-            for (++i; i < p.size() && p[i] != u']'; ++i)
-                if (p[i] == u'\\')
-                    i += EscapeLength(p, i, unicode) - 1;
-        } else if (p[i] == u'(' && (i + 1 >= p.size() || p[i + 1] != u'?')) {
-            ++groups;
-        } else if (p[i] == u'(' && i + 3 < p.size() && p[i + 1] == u'?' && p[i + 2] == u'<' &&
-                   p[i + 3] != u'=' && p[i + 3] != u'!') {
-            ++groups; // a named group
-        }
-    }
-    return groups;
-}
-
 // A group name of ECMAScript's "(?<name>" at p[i] (the first character of the name): its length
 // up to the ">", 0 when it is no identifier or does not end.
 std::size_t GroupNameLength(std::u16string_view p, std::size_t i) {
@@ -309,11 +290,12 @@ std::size_t GroupNameLength(std::u16string_view p, std::size_t i) {
     return i + n < p.size() && p[i + n] == u'>' ? n : 0;
 }
 
-// The capturing groups that have names, with their numbers; false when a name is given twice or
-// a "(?<" starts neither a name nor a look-behind.
-bool NamedGroups(std::u16string_view p, bool unicode,
-                 std::vector<std::pair<std::u16string, std::size_t>>& names) {
-    std::size_t groups = 0;
+// The capturing groups of the pattern ("(" without "?", and "(?<name>", outside classes and
+// escapes) counted, those with names listed with their numbers; false when a name is given twice
+// or a "(?<" starts neither a name nor a look-behind.
+bool ScanGroups(std::u16string_view p, bool unicode, std::size_t& groups,
+                std::vector<std::pair<std::u16string, std::size_t>>& names) {
+    groups = 0;
     for (std::size_t i = 0; i < p.size(); ++i) {
         if (p[i] == u'\\') {
             i += EscapeLength(p, i, unicode) - 1;
@@ -549,9 +531,9 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
     }
     out.reserve(p.size() + 16);
     std::u16string quantifier;
-    const std::size_t groups = CapturingGroups(p, unicode);
     std::vector<std::pair<std::u16string, std::size_t>> names;
-    if (!NamedGroups(p, unicode, names)) {
+    std::size_t groups = 0;
+    if (!ScanGroups(p, unicode, groups, names)) {
         if (why)
             *why = u"invalid or repeated group name";
         return false;
@@ -1022,11 +1004,14 @@ LJSONRegex::MatchResult LJSONRegex::Search(std::u16string_view subject, LJSONReg
     if (!budget || budget->limit == 0) {
         rc = run(kMatchLimit);
     } else {
-        rc = run(kFreeMatchSteps);
-        for (std::uint64_t tier = kFreeMatchSteps * 16; rc == PCRE2_ERROR_MATCHLIMIT; tier *= 4) {
+        // Work in proportion to the subject is free: only what grows faster is charged.
+        const std::uint64_t free =
+            std::min<std::uint64_t>(kFreeMatchSteps + kFreeMatchStepsPerUnit * subject.size(), kMatchLimit);
+        rc = run(free);
+        for (std::uint64_t tier = free * 16; rc == PCRE2_ERROR_MATCHLIMIT; tier *= 4) {
             const std::uint64_t left = budget->used < budget->limit ? budget->limit - budget->used : 0;
             const std::uint64_t limit = std::min<std::uint64_t>({tier, kMatchLimit, left});
-            if (limit <= kFreeMatchSteps)
+            if (limit <= free)
                 return MatchResult::BudgetExhausted;
             rc = run(limit);
             if (rc != PCRE2_ERROR_MATCHLIMIT) {

@@ -15,9 +15,9 @@
 #include <string_view>
 
 // The backtracking work that the searches of one check may take together. A search that ends
-// within a small number of steps is free (its cost is bounded by its subject); a longer one is
-// run again with a limit four times as large until it ends, and charged the limit it ended
-// within, at most four times what it took.
+// within a few steps per code unit of its subject is free (its cost is bounded by the subject);
+// a longer one is run again with limits four times as large until it ends, and charged the limit
+// it ended within, at most four times what it took.
 struct LJSONRegexBudget {
     std::uint64_t limit = 0; // 0: none
     std::uint64_t used = 0;

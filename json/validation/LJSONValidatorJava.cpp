@@ -108,6 +108,7 @@ struct FileStamp {
 
 // A schema file parsed and compiled, with the stamps of every file it read.
 struct CompiledSchemaFile {
+    LJSONValidatorJava* reader = nullptr; // the validator whose check uses it now
     std::unique_ptr<LJSONDocument> schema;
     LJSONSchemaValidator validator; // keeps the documents and their compiled schemas
     std::vector<FileStamp> stamps;
@@ -298,13 +299,13 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
         }
         compiled->keep = stamped;
         CompiledSchemaFile* file = compiled.get();
-        LXMLCatalog* catalog = m_catalog;
         compiled->validator.SetLoader(MakeJSONSchemaFileLoader(
-            [this, file](const std::u16string& path, std::u16string& text, std::u16string& err) {
+            [file](const std::u16string& path, std::u16string& text, std::u16string& err) {
                 file->keep = file->keep && file->Stamp(path);
-                return LoadValidatorText(path, text, err);
+                return file->reader->LoadValidatorText(path, text, err);
             },
-            [catalog, file](const std::u16string& uri, std::u16string& location) {
+            [file](const std::u16string& uri, std::u16string& location) {
+                LXMLCatalog* catalog = file->reader->m_catalog;
                 if (!catalog || !catalog->MapURI(uri, location))
                     return false;
                 // The mapping holds while the catalog file is unchanged.
@@ -313,6 +314,8 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
                 return true;
             }));
     }
+    // The check under way reads (and maps addresses) for the compiled file, whoever made it.
+    compiled->reader = this;
     LJSONSchemaValidator& validator = compiled->validator;
     validator.SetDeadline(start + std::chrono::milliseconds(std::max<std::int32_t>(item.m_timeout, 0)),
                           item.m_timeout);
@@ -320,6 +323,7 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
     LJSONSchemaReport report;
     validator.Validate(compiled->schema->Root(), SchemaURI(schemaPath), instance->Root(), report);
     validator.SetStop(nullptr);
+    compiled->reader = nullptr;
     if (compiled->keep)
         SchemaFileCache().Give(cacheKey, std::move(compiled));
     AddRecords(report, *results);

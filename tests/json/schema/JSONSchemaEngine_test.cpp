@@ -1138,3 +1138,15 @@ TEST(JSONSchemaDrafts, DateTimeTakesTheLeapSecondFromDraft6On) {
         EXPECT_EQ(run.report.IsSuccess(), c.valid) << c.draft << " " << c.value << "\n" << Dump(run.records);
     }
 }
+
+// Pattern work in proportion to the values is free of the check's pattern budget: a look-ahead
+// (PCRE2) over thousands of long values is checked, not given up.
+TEST(JSONSchemaReport, LinearPatternWorkOnLongValuesIsNotCharged) {
+    std::string instance = "[";
+    for (int i = 0; i < 2000; ++i)
+        instance += std::string(i ? "," : "") + "\"" + std::string(3000, 'a') + "1\"";
+    instance += "]";
+    Outcome run = Validate(R"({"items":{"pattern":"^(?=.*\\d).{8,}$"}})", instance);
+    EXPECT_FALSE(LJSONSchemaValidator::FindSchemaFault(run.report)) << Dump(run.records).substr(0, 500);
+    EXPECT_TRUE(run.report.IsSuccess());
+}
