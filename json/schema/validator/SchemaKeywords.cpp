@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <charconv>
 #include <unordered_set>
 
 #include "platform/MessageTemplate.h"
@@ -454,6 +455,18 @@ void RunKeywordChecks(SchemaWalker& walker, CompiledSchema& s, const LJSONValue&
 // what no other keyword evaluated.
 namespace {
 
+// An integer written with at most 18 digits, as a machine number.
+bool SmallInteger(const LJSONValue& v, std::int64_t& out) {
+    if (v.Type() != LJSONType::Integer)
+        return false;
+    const std::string_view text = v.NumberText();
+    const std::size_t digits = text.size() - (!text.empty() && text[0] == '-');
+    if (digits < 1 || digits > 18)
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
 // Integers also match "number"; from draft 6 a number without a fraction is an integer.
 bool ModernTypeMatches(std::uint32_t mask, const LJSONValue& v) {
     LJSONType t = v.Type();
@@ -558,12 +571,24 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
     }
     if (inst.IsNumeric() &&
         (s->minimum || s->maximum || s->exclusiveMinimum || s->exclusiveMaximum || s->multipleOf)) {
-        auto value = LJSONDecimal::FromText(inst.NumberText());
+        // Integers of up to 18 digits compare as machine numbers; anything else exactly.
+        std::optional<LJSONDecimal> exact;
+        auto value = [&]() -> const LJSONDecimal& {
+            if (!exact)
+                exact = LJSONDecimal::FromText(inst.NumberText());
+            return *exact;
+        };
+        std::int64_t small = 0;
+        const bool instSmall = SmallInteger(inst, small);
         auto bound = [&](u16v keyword, const std::optional<LJSONDecimal>& b, const LJSONValue& bv, bool upper,
                          bool exclusive) {
             if (!b)
                 return;
-            int cmp = LJSONDecimal::Compare(value, *b);
+            std::int64_t limit = 0;
+            int cmp = instSmall && SmallInteger(bv, limit) ? (small < limit   ? -1
+                                                              : small > limit ? 1
+                                                                              : 0)
+                                                           : LJSONDecimal::Compare(value(), *b);
             if (upper)
                 cmp = -cmp;
             if (cmp > 0 || (cmp == 0 && !exclusive))
@@ -587,7 +612,7 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
         bound(u"maximum", s->maximum, s->maximumValue, true, false);
         bound(u"exclusiveMinimum", s->exclusiveMinimum, s->exclusiveMinimumValue, false, true);
         bound(u"exclusiveMaximum", s->exclusiveMaximum, s->exclusiveMaximumValue, true, true);
-        if (s->multipleOf && !LJSONDecimal::IsMultipleOf(value, *s->multipleOf)) {
+        if (s->multipleOf && !LJSONDecimal::IsMultipleOf(value(), *s->multipleOf)) {
             if (quiet) {
                 failQuietly();
             } else {
