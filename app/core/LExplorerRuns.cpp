@@ -145,7 +145,7 @@ std::unique_ptr<LValidateResults> ValidateJSONFile(const LExplorerRunItem& item,
     validateItem.m_path = item.path;
     validateItem.m_externalSchema = item.jsonSchema;
     LJSONValidatorJava validator;
-    validator.Init(nullptr, settings.loader, false);
+    validator.Init(settings.catalog, settings.loader, false);
     return item.isJSONSchema ? validator.ValidateSchema(validateItem) : validator.Validate(validateItem);
 }
 
@@ -348,10 +348,21 @@ LExplorerRunOutcome RunExplorerCheck(LExplorerCheck check, const std::vector<LEx
                 return [&, validator = validators[nextValidator++].get()](std::size_t index) {
                     CheckedEntry entry;
                     const LExplorerRunItem& item = items[index];
-                    // A JSON file is checked as JSON when its results are taken.
-                    if (!item.isFile || index > last.load(std::memory_order_relaxed) || item.isJSON)
+                    // A JSON file is checked as JSON: here, unless the check reads open documents
+                    // (through the loader, on the GUI thread when its results are taken).
+                    if (!item.isFile || index > last.load(std::memory_order_relaxed) ||
+                        (item.isJSON && settings.loader))
                         return entry;
                     try {
+                        if (item.isJSON) {
+                            entry.results = IrregularFileResults(item.path);
+                            if (!entry.results)
+                                entry.results = validate ? ValidateJSONFile(item, settings)
+                                                         : CheckJSONFileSyntax(item, settings);
+                            if (entry.results && validate)
+                                ReadLineSnippets(*entry.results);
+                            return entry;
+                        }
                         // A FIFO would block the run: such a row gets its reason instead of a check.
                         entry.results = IrregularFileResults(item.path);
                         if (!entry.results) {
@@ -412,7 +423,7 @@ LExplorerRunOutcome RunExplorerCheck(LExplorerCheck check, const std::vector<LEx
             if (index > last.load(std::memory_order_relaxed))
                 continue;
             const LExplorerRunItem& item = items[index];
-            if (item.isFile && item.isJSON) {
+            if (item.isFile && item.isJSON && settings.loader) {
                 entry.results = IrregularFileResults(item.path);
                 if (!entry.results)
                     entry.results =

@@ -127,7 +127,7 @@ std::unique_ptr<LValidateResults> RunTextCheck(const LDocumentCheckPlan& plan, c
     case LCheckRunner::JSONSchemaOfSchema: {
         item.m_text = plan.fromFile ? nullptr : &text;
         LJSONValidatorJava validator;
-        validator.Init(nullptr, plan.fromFile ? nullptr : tools.loader, false);
+        validator.Init(tools.catalog, plan.fromFile ? nullptr : tools.loader, false);
         if (plan.runner == LCheckRunner::JSONSchemaOfSchema)
             return validator.ValidateSchema(item);
         return validator.Validate(item);

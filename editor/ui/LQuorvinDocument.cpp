@@ -575,18 +575,39 @@ void LQuorvinDocument::SetAssociations(const LFileAssociation& association) {
     const bool lexerFollows = association.m_isJSONSchema != m_associations.m_isJSONSchema;
     m_associations = association;
     if (association.m_isJSONSchema) {
-        // The keywords of the draft the schema names (its start is enough to find "$schema").
-        std::u16string start;
-        GetTextStart(start, 65536);
-        for (const auto& word : JSONSchemaWordsOfDraft(JSONSchemaDraftOfText(start)))
-            m_jsonWords.insert(word);
+        FollowJSONSchemaDraft();
     } else {
         m_jsonWords.clear();
+        m_jsonNames.clear();
+        m_jsonWordsDraft = 0;
     }
     if (m_viewKind == LViewKind::Text && lexerFollows)
         m_textView.SetupLexer(m_contentFormat, true, true);
     if (m_services)
         m_services->OnAssociationsChanged(this);
+}
+
+// The keywords of the draft the schema names (its start is enough to find "$schema"), in place
+// of those of the draft it named before.
+void LQuorvinDocument::FollowJSONSchemaDraft() const {
+    std::u16string start;
+    const_cast<LQuorvinDocument*>(this)->GetTextStart(start, 65536);
+    const int draft = JSONSchemaDraftOfText(start);
+    if (draft == m_jsonWordsDraft)
+        return;
+    if (m_jsonWordsDraft)
+        for (const auto& word : JSONSchemaWordsOfDraft(m_jsonWordsDraft))
+            if (!m_jsonNames.count(word))
+                m_jsonWords.erase(word);
+    for (const auto& word : JSONSchemaWordsOfDraft(draft))
+        m_jsonWords.insert(word);
+    m_jsonWordsDraft = draft;
+}
+
+const std::set<std::u16string>& LQuorvinDocument::GetJSONWords() const {
+    if (m_associations.m_isJSONSchema)
+        FollowJSONSchemaDraft();
+    return m_jsonWords;
 }
 
 std::u16string LQuorvinDocument::GetJSONSchemaPath() const {

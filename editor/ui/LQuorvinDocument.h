@@ -158,10 +158,13 @@ public:
     void SetAssociations(const LFileAssociation& association);
     const LFileAssociation& GetAssociations() const override { return m_associations; }
     bool IsJSONSchema() const override { return m_associations.m_isJSONSchema; }
-    // Words the JSON completion offers: the schema words while marked as a JSON schema, and the
-    // property names found in the document.
-    const std::set<std::u16string>& GetJSONWords() const override { return m_jsonWords; }
-    void AddJSONWord(const std::u16string& word) override { m_jsonWords.insert(word); }
+    // Words the JSON completion offers: the schema words of the draft that the text's "$schema"
+    // names now (while marked as a JSON schema), and the property names found in the document.
+    const std::set<std::u16string>& GetJSONWords() const override;
+    void AddJSONWord(const std::u16string& word) override {
+        m_jsonWords.insert(word);
+        m_jsonNames.insert(word);
+    }
     std::u16string GetJSONSchemaPath() const;
     // The schema to open for the document: the one its XML text names (xsi:schemaLocation, else
     // xsi:noNamespaceSchemaLocation), else its JSON schema; relative ones from the document's
@@ -269,7 +272,12 @@ private:
     LDocumentTextFormat m_format;
     std::shared_ptr<const LValidateResults> m_results;
     LFileAssociation m_associations;
-    std::set<std::u16string> m_jsonWords;
+    // The completion's words, the names among them, and the draft whose schema words they hold
+    // (0: none); the draft follows the text as it is edited.
+    mutable std::set<std::u16string> m_jsonWords;
+    std::set<std::u16string> m_jsonNames;
+    mutable int m_jsonWordsDraft = 0;
+    void FollowJSONSchemaDraft() const;
     // The associated JSON schema read for the entry helpers, the file it came from and when it
     // was last compared with that file.
     std::unique_ptr<LJSONNodeDoc> m_jsonSchemaTree;

@@ -10,6 +10,7 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "engine/catalog/LXMLCatalog_rewriteURI.h"
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
 #include "engine/xml/LDOMLSSerializerImpl.h"
@@ -84,10 +85,14 @@ bool LXMLCatalog::ReadCatalogDocument(const DOMDocument* document, EntryList& li
 bool LXMLCatalog::ReadEntries(EntryList& list, const DOMElement* catalog) {
     ClearEntries(list);
     for (const DOMNode* child = catalog->getFirstChild(); child; child = child->getNextSibling()) {
-        if (child->getNodeType() != DOMNode::ELEMENT_NODE || !XMLString::equals(child->getNodeName(), u"uri"))
+        if (child->getNodeType() != DOMNode::ELEMENT_NODE)
             continue;
-        auto entry = std::make_unique<LXMLCatalog_uri>();
-        if (entry->Read(static_cast<const DOMElement*>(child)))
+        std::unique_ptr<LXMLCatalog_entry> entry;
+        if (XMLString::equals(child->getNodeName(), u"uri"))
+            entry = std::make_unique<LXMLCatalog_uri>();
+        else if (XMLString::equals(child->getNodeName(), u"rewriteURI"))
+            entry = std::make_unique<LXMLCatalog_rewriteURI>();
+        if (entry && entry->Read(static_cast<const DOMElement*>(child)))
             list.push_back(std::move(entry));
     }
     return true;
@@ -142,6 +147,45 @@ bool LXMLCatalog::FindSchemaLocation(const char16_t* ns, std::u16string& locatio
             location = ResolveRelativePath(folder, location);
     }
     return true;
+}
+
+bool LXMLCatalog::MapURI(std::u16string_view address, std::u16string& location) const {
+    for (const EntryList* list : {&m_userEntries, &m_standardEntries}) {
+        std::size_t longest = 0;
+        bool found = false;
+        for (const auto& entry : *list) {
+            if (entry->GetType() == 0) {
+                const auto* uri = static_cast<const LXMLCatalog_uri*>(entry.get());
+                if (uri->m_name == address && !uri->m_uri.empty()) {
+                    location = uri->m_uri;
+                    found = true;
+                    break;
+                }
+            } else if (entry->GetType() == 1) {
+                const auto* rewrite = static_cast<const LXMLCatalog_rewriteURI*>(entry.get());
+                const std::u16string& start = rewrite->m_uriStart;
+                if (!start.empty() && start.size() > longest && address.substr(0, start.size()) == start) {
+                    longest = start.size();
+                    location = rewrite->m_rewritePrefix + std::u16string(address.substr(start.size()));
+                    found = true;
+                }
+            }
+        }
+        if (!found)
+            continue;
+        // A relative location stands beside the catalog that names it.
+        if (!HasUrlScheme(location) && IsRelativePath(location)) {
+            std::u16string folder;
+            if (list == &m_userEntries)
+                SplitPath(m_userCatalogPath, folder);
+            else
+                folder = GetStandardSchemaFolder();
+            if (!folder.empty())
+                location = ResolveRelativePath(folder, location);
+        }
+        return true;
+    }
+    return false;
 }
 
 bool LXMLCatalog::BuildUserCatalogDocument(DOMDocument* document) {

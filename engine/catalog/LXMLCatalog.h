@@ -46,6 +46,10 @@ public:
     // relative standard location made absolute against the standard schema folder). False
     // when neither has the namespace.
     bool FindSchemaLocation(const char16_t* ns, std::u16string& location) const;
+    // Where an address (a URI without fragment) is kept locally: a "uri" entry named by the whole
+    // address, else the "rewriteURI" entry with the longest matching start (user entries before
+    // the standard ones); relative locations from the catalog's folder. False when none maps it.
+    bool MapURI(std::u16string_view address, std::u16string& location) const;
 
     const EntryList& GetUserEntries() const { return m_userEntries; }
     const EntryList& GetStandardEntries() const { return m_standardEntries; }

@@ -9,8 +9,10 @@
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/AsciiText.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -22,6 +24,9 @@ constexpr std::u16string_view kJsSpaceExtra =
 constexpr uint32_t kMatchLimit = 5'000'000;
 constexpr uint32_t kDepthLimit = 100'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+// Steps a search takes free of a check's budget: a few, and a few per code unit of its subject.
+constexpr uint64_t kFreeMatchSteps = 1000;
+constexpr uint64_t kFreeMatchStepsPerUnit = 16;
 
 pcre2_code* Code(void* p) {
     return static_cast<pcre2_code*>(p);
@@ -271,9 +276,26 @@ bool CheckQuantifiers(std::u16string_view p, bool unicode, std::u16string& why) 
     return true;
 }
 
-// The capturing groups of the pattern, "(" without "?" outside classes and escapes.
-std::size_t CapturingGroups(std::u16string_view p, bool unicode) {
-    std::size_t groups = 0;
+// A group name of ECMAScript's "(?<name>" at p[i] (the first character of the name): its length
+// up to the ">", 0 when it is no identifier or does not end.
+std::size_t GroupNameLength(std::u16string_view p, std::size_t i) {
+    auto start = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u'$' || c >= 0x80;
+    };
+    if (i >= p.size() || !start(p[i]))
+        return 0;
+    std::size_t n = 1;
+    while (i + n < p.size() && (start(p[i + n]) || (p[i + n] >= u'0' && p[i + n] <= u'9')))
+        ++n;
+    return i + n < p.size() && p[i + n] == u'>' ? n : 0;
+}
+
+// The capturing groups of the pattern ("(" without "?", and "(?<name>", outside classes and
+// escapes) counted, those with names listed with their numbers; false when a name is given twice
+// or a "(?<" starts neither a name nor a look-behind.
+bool ScanGroups(std::u16string_view p, bool unicode, std::size_t& groups,
+                std::vector<std::pair<std::u16string, std::size_t>>& names) {
+    groups = 0;
     for (std::size_t i = 0; i < p.size(); ++i) {
         if (p[i] == u'\\') {
             i += EscapeLength(p, i, unicode) - 1;
@@ -283,9 +305,41 @@ std::size_t CapturingGroups(std::u16string_view p, bool unicode) {
                     i += EscapeLength(p, i, unicode) - 1;
         } else if (p[i] == u'(' && (i + 1 >= p.size() || p[i + 1] != u'?')) {
             ++groups;
+        } else if (p[i] == u'(' && i + 2 < p.size() && p[i + 2] == u'<' && i + 3 < p.size() &&
+                   p[i + 3] != u'=' && p[i + 3] != u'!') {
+            const std::size_t n = GroupNameLength(p, i + 3);
+            if (!n)
+                return false;
+            std::u16string name(p.substr(i + 3, n));
+            for (const auto& known : names)
+                if (known.first == name)
+                    return false;
+            names.emplace_back(std::move(name), ++groups);
         }
     }
-    return groups;
+    return true;
+}
+
+// Whether p[i] (in a class) starts a class escape that stands for a set ("\d", "\w", "\s" and
+// their complements): without the "u" flag a "-" beside one is a literal.
+bool IsClassEscape(std::u16string_view p, std::size_t i) {
+    if (i + 1 >= p.size() || p[i] != u'\\')
+        return false;
+    const char16_t e = p[i + 1];
+    return e == u'd' || e == u'D' || e == u'w' || e == u'W' || e == u's' || e == u'S';
+}
+
+// A "-" in a class at p[i] that ECMAScript without the "u" flag reads as itself because a class
+// escape stands on one side of it ("[\w-.]", "[a-\d]").
+bool LiteralDashBesideClassEscape(std::u16string_view p, std::size_t i, bool afterClassEscape) {
+    if (p[i] != u'-' || i + 1 >= p.size() || p[i + 1] == u']')
+        return false;
+    return afterClassEscape || IsClassEscape(p, i + 1);
+}
+
+// ECMAScript's escapes of a letter; any other letter escaped is the letter itself.
+bool IsLetterEscape(char16_t e) {
+    return std::u16string_view(u"dDwWsSbBfnrtvcxuk").find(e) != std::u16string_view::npos;
 }
 
 // A "\" and digits at p[i] (the first digit) that name no group, or stand in a class: without
@@ -477,13 +531,40 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
     }
     out.reserve(p.size() + 16);
     std::u16string quantifier;
-    const std::size_t groups = CapturingGroups(p, unicode);
+    std::vector<std::pair<std::u16string, std::size_t>> names;
+    std::size_t groups = 0;
+    if (!ScanGroups(p, unicode, groups, names)) {
+        if (why)
+            *why = u"invalid or repeated group name";
+        return false;
+    }
     bool inClass = false;
+    // In a class: the item before was a class escape ("\d", "\w", "\s", ...).
+    bool afterClassEscape = false;
     for (std::size_t i = 0; i < p.size(); ++i) {
         char16_t c = p[i];
+        const bool classEscapeBefore = afterClassEscape;
+        afterClassEscape = inClass && IsClassEscape(p, i);
         if (c == u'\\' && i + 1 < p.size()) {
             char16_t e = p[i + 1];
             ++i;
+            // "\k<name>": a back-reference by name. Without the "u" flag and without named
+            // groups "\k" is the letter.
+            if (e == u'k' && !inClass && (unicode || !names.empty())) {
+                const std::size_t n = i + 1 < p.size() && p[i + 1] == u'<' ? GroupNameLength(p, i + 2) : 0;
+                std::size_t number = 0;
+                for (const auto& [name, index] : names)
+                    if (n && p.substr(i + 2, n) == name)
+                        number = index;
+                if (!number) {
+                    if (why)
+                        *why = u"\\k names no group of the pattern";
+                    return false;
+                }
+                out.append(u"(?:\\").append(qv::U16(std::to_string(number))).append(u")");
+                i += n + 2;
+                continue;
+            }
             if (e >= u'1' && e <= u'9') {
                 // A back-reference names a group of the pattern (forward ones too). Without the
                 // "u" flag any other number, and every one in a class, is read as ECMAScript's
@@ -596,6 +677,13 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
                 out += e;
                 break;
             default:
+                // Any other letter escaped is the letter itself (PCRE2 refuses most of them), "\k"
+                // too where no group has a name.
+                if (((e >= u'a' && e <= u'z') || (e >= u'A' && e <= u'Z')) &&
+                    (!IsLetterEscape(e) || e == u'k')) {
+                    out += e;
+                    break;
+                }
                 out += c;
                 out += e;
             }
@@ -604,6 +692,8 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
         if (inClass) {
             if (c == u']')
                 inClass = false;
+            if (!unicode && LiteralDashBesideClassEscape(p, i, classEscapeBefore))
+                out += u'\\';
             out += c;
             continue;
         }
@@ -627,7 +717,15 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
             break;
         case u'(':
             if (i + 1 < p.size() && p[i + 1] == u'?') {
-                if (i + 2 >= p.size() || (p[i + 2] != u':' && p[i + 2] != u'=' && p[i + 2] != u'!'))
+                if (i + 3 < p.size() && p[i + 2] == u'<' && p[i + 3] != u'=' && p[i + 3] != u'!') {
+                    // A named group: numbered as PCRE2 numbers it, its name read by "\k".
+                    out += c;
+                    i += 3 + GroupNameLength(p, i + 3);
+                    break;
+                }
+                if (i + 2 >= p.size() ||
+                    (p[i + 2] != u':' && p[i + 2] != u'=' && p[i + 2] != u'!' &&
+                     !(p[i + 2] == u'<' && i + 3 < p.size() && (p[i + 3] == u'=' || p[i + 3] == u'!'))))
                     return false;
             }
             out += c;
@@ -747,6 +845,8 @@ bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out, bool u
             default:
                 if (e < 0x80 && ((e >= u'0' && e <= u'9') || e == u'c' || e == u'k'))
                     return false;
+                if (!unicode && inClass && i + 1 < p.size() && p[i + 1] == u'-' && IsClassEscape(p, i - 1))
+                    return false;
                 // Any other escaped character is itself.
                 if (e < 0x80 && !((e >= u'a' && e <= u'z') || (e >= u'A' && e <= u'Z')))
                     out += '\\';
@@ -759,6 +859,8 @@ bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out, bool u
                 inClass = false;
             else if (c == u'[')
                 out += '\\'; // a literal in ECMAScript, a POSIX class opening in RE2
+            else if (!unicode && LiteralDashBesideClassEscape(p, i, i >= 2 && IsClassEscape(p, i - 2)))
+                out += '\\';
             AppendUtf8(out, CodePointAt(p, i));
             continue;
         }
@@ -790,6 +892,15 @@ bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out, bool u
             break;
         case u'(':
             if (i + 1 < p.size() && p[i + 1] == u'?') {
+                // A named group captures nothing here; look-behind stays with PCRE2.
+                if (i + 3 < p.size() && p[i + 2] == u'<' && p[i + 3] != u'=' && p[i + 3] != u'!') {
+                    const std::size_t n = GroupNameLength(p, i + 3);
+                    if (!n)
+                        return false;
+                    out += '(';
+                    i += 3 + n;
+                    break;
+                }
                 if (i + 2 >= p.size() || p[i + 2] != u':')
                     return false;
             }
@@ -802,7 +913,10 @@ bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out, bool u
     return !inClass;
 }
 
-bool LJSONRegex::Compile(std::u16string_view pattern, std::u16string& errorText, bool unicode) {
+bool LJSONRegex::Compile(std::u16string_view pattern, std::u16string& errorText, bool unicode,
+                         bool* unsupported) {
+    if (unsupported)
+        *unsupported = false;
     if (unicode && !IsWellFormed(pattern)) {
         errorText = u"a lone surrogate is not supported";
         return false;
@@ -825,6 +939,15 @@ bool LJSONRegex::Compile(std::u16string_view pattern, std::u16string& errorText,
         PCRE2_UCHAR buffer[256];
         int n = pcre2_get_error_message(errorCode, buffer, 256);
         errorText.assign(reinterpret_cast<const char16_t*>(buffer), n > 0 ? static_cast<std::size_t>(n) : 0);
+        // Valid ECMAScript past what PCRE2 takes: its counts, fixed-length look-behind, size and
+        // nesting.
+        if (unsupported)
+            *unsupported = errorCode == PCRE2_ERROR_QUANTIFIER_TOO_BIG ||
+                           errorCode == PCRE2_ERROR_LOOKBEHIND_NOT_FIXED_LENGTH ||
+                           errorCode == PCRE2_ERROR_LOOKBEHIND_TOO_LONG ||
+                           errorCode == PCRE2_ERROR_PATTERN_TOO_LARGE ||
+                           errorCode == PCRE2_ERROR_PARENTHESES_NEST_TOO_DEEP ||
+                           errorCode == PCRE2_ERROR_PATTERN_TOO_COMPLICATED;
         return false;
     }
     pcre2_jit_compile(code, PCRE2_JIT_COMPLETE); // falls back to the interpreter when unavailable
@@ -852,26 +975,63 @@ bool LJSONRegex::Compile(std::u16string_view pattern, std::u16string& errorText,
     return true;
 }
 
-LJSONRegex::MatchResult LJSONRegex::Search(std::u16string_view subject) const {
+LJSONRegex::MatchResult LJSONRegex::Search(std::u16string_view subject, LJSONRegexBudget* budget) const {
     if (!m_code)
         return MatchResult::Error;
     if (m_re2 && (m_unicode ? IsWellFormed(subject) : !HasSurrogate(subject))) {
-        std::string utf8;
-        utf8.reserve(subject.size());
-        for (std::size_t i = 0; i < subject.size(); ++i)
+        // The subject's UTF-8 in a buffer kept between searches; ASCII as it stands.
+        std::string& utf8 = m_utf8;
+        utf8.clear();
+        std::size_t i = 0;
+        for (; i < subject.size() && subject[i] < 0x80; ++i)
+            utf8 += static_cast<char>(subject[i]);
+        for (; i < subject.size(); ++i)
             AppendUtf8(utf8, CodePointAt(subject, i));
         return RE2::PartialMatch(utf8, *static_cast<const RE2*>(m_re2)) ? MatchResult::Match
                                                                         : MatchResult::NoMatch;
     }
-    int rc = pcre2_match(Code(m_code), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                         static_cast<pcre2_match_data*>(m_matchData),
-                         static_cast<pcre2_match_context*>(m_matchContext));
+    auto* context = static_cast<pcre2_match_context*>(m_matchContext);
+    auto run = [&](std::uint64_t limit) {
+        pcre2_set_match_limit(context, static_cast<uint32_t>(limit));
+        return pcre2_match(Code(m_code), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
+                           static_cast<pcre2_match_data*>(m_matchData), context);
+    };
+    auto limited = [](int rc) {
+        return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+               rc == PCRE2_ERROR_JIT_STACKLIMIT;
+    };
+    int rc = 0;
+    if (!budget || budget->limit == 0) {
+        rc = run(kMatchLimit);
+    } else {
+        // Work in proportion to the subject is free: only what grows faster is charged.
+        const std::uint64_t free =
+            std::min<std::uint64_t>(kFreeMatchSteps + kFreeMatchStepsPerUnit * subject.size(), kMatchLimit);
+        rc = run(free);
+        for (std::uint64_t tier = free * 16; rc == PCRE2_ERROR_MATCHLIMIT; tier *= 4) {
+            const std::uint64_t left = budget->used < budget->limit ? budget->limit - budget->used : 0;
+            const std::uint64_t limit = std::min<std::uint64_t>({tier, kMatchLimit, left});
+            if (limit <= free)
+                return MatchResult::BudgetExhausted;
+            rc = run(limit);
+            if (rc != PCRE2_ERROR_MATCHLIMIT) {
+                budget->used += limit;
+                break;
+            }
+            if (limit == left && left < kMatchLimit) {
+                budget->used = budget->limit;
+                return MatchResult::BudgetExhausted;
+            }
+            if (limit == kMatchLimit)
+                break;
+        }
+        pcre2_set_match_limit(context, kMatchLimit);
+    }
     if (rc >= 0)
         return MatchResult::Match;
     if (rc == PCRE2_ERROR_NOMATCH)
         return MatchResult::NoMatch;
-    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
-        rc == PCRE2_ERROR_JIT_STACKLIMIT)
+    if (limited(rc))
         return MatchResult::LimitExceeded;
     return MatchResult::Error;
 }

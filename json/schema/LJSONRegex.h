@@ -9,24 +9,38 @@
 // "Script=" / "sc=" values and "Any", as far as RE2 has them; any other property is an error.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+// The backtracking work that the searches of one check may take together. A search that ends
+// within a few steps per code unit of its subject is free (its cost is bounded by the subject);
+// a longer one is run again with limits four times as large until it ends, and charged the limit
+// it ended within, at most four times what it took.
+struct LJSONRegexBudget {
+    std::uint64_t limit = 0; // 0: none
+    std::uint64_t used = 0;
+};
+
 class LJSONRegex {
 public:
-    enum class MatchResult { NoMatch, Match, LimitExceeded, Error };
+    // BudgetExhausted: the search would take more than the check's budget has left.
+    enum class MatchResult { NoMatch, Match, LimitExceeded, Error, BudgetExhausted };
 
     LJSONRegex();
     ~LJSONRegex();
     LJSONRegex(const LJSONRegex&) = delete;
     LJSONRegex& operator=(const LJSONRegex&) = delete;
 
-    // False with a message when the pattern is not a valid expression.
-    bool Compile(std::u16string_view pattern, std::u16string& errorText, bool unicode = false);
+    // False with a message when the pattern is not a valid expression, or (unsupported set) when
+    // it is one that the engine cannot take: a count above 65535, a look-behind of no fixed
+    // length, a pattern past PCRE2's size or nesting.
+    bool Compile(std::u16string_view pattern, std::u16string& errorText, bool unicode = false,
+                 bool* unsupported = nullptr);
     bool IsCompiled() const { return m_code != nullptr; }
     // Searches anywhere in the subject (patterns are not anchored).
-    MatchResult Search(std::u16string_view subject) const;
+    MatchResult Search(std::u16string_view subject, LJSONRegexBudget* budget = nullptr) const;
 
     // The pattern rewritten for PCRE2; false for syntax ECMAScript does not have (a quantifier
     // after another, an assertion or nothing), with the reason in why where there is one.
@@ -43,4 +57,5 @@ private:
     void* m_matchContext = nullptr;
     void* m_matchData = nullptr;
     bool m_unicode = false;
+    mutable std::string m_utf8; // the last subject, for RE2
 };

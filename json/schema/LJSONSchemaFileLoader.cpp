@@ -5,13 +5,20 @@
 #include "platform/Utf.h"
 #include "json/schema/LJSONSchemaURI.h"
 
-LJSONSchemaValidator::Loader MakeJSONSchemaFileLoader(LJSONSchemaReadFile readFile) {
-    return [readFile = std::move(readFile)](const std::u16string& uri, std::u16string& text,
-                                            std::u16string& error) {
+LJSONSchemaValidator::Loader MakeJSONSchemaFileLoader(LJSONSchemaReadFile readFile,
+                                                      LJSONSchemaMapAddress mapAddress) {
+    return [readFile = std::move(readFile), mapAddress = std::move(mapAddress)](
+               const std::u16string& uri, std::u16string& text, std::u16string& error) {
         std::u16string path;
         if (!LJSONSchemaURI::PathFromFileURL(uri, path)) {
-            error = u"only file references are loaded, not " + uri;
-            return false;
+            // Another scheme: only where the catalog keeps a local copy.
+            std::u16string location;
+            if (!mapAddress || !mapAddress(uri, location) ||
+                (!LJSONSchemaURI::PathFromFileURL(location, path) && (path = location).empty()) ||
+                path.find(u"://") != std::u16string::npos) {
+                error = u"only file references are loaded, not " + uri;
+                return false;
+            }
         }
         // A FIFO would be read as an empty text (or block): refused with what it is.
         if (const std::u16string refused = qv::NotRegularFileReason(qv::PathToNative(path));

@@ -59,12 +59,18 @@ bool DatePart(std::u16string_view s, std::size_t& pos) {
     return d <= max;
 }
 
-bool TimePart(std::u16string_view s, std::size_t& pos) {
+// hh:mm:ss; a second of 60 (a leap second, checked against the offset by the caller) only when
+// leap is not null, which then says whether it came.
+bool TimePart(std::u16string_view s, std::size_t& pos, int* minuteOfDay = nullptr, bool* leap = nullptr) {
     int h, mi, sec;
     if (!Number(s, pos, 2, h) || !Expect(s, pos, u':') || !Number(s, pos, 2, mi) || !Expect(s, pos, u':') ||
         !Number(s, pos, 2, sec))
         return false;
-    return h < 24 && mi < 60 && sec < 60;
+    if (minuteOfDay)
+        *minuteOfDay = h * 60 + mi;
+    if (leap)
+        *leap = sec == 60;
+    return h < 24 && mi < 60 && (sec < 60 || (leap && sec == 60));
 }
 
 std::u16string Lower(std::u16string_view s) {
@@ -77,15 +83,23 @@ std::u16string Lower(std::u16string_view s) {
 
 } // namespace
 
-bool IsDateTime(std::u16string_view s) {
+namespace {
+
+// RFC 3339's date-time; with leapSeconds a second of 60 where the time is 23:59 UTC.
+bool DateTime(std::u16string_view s, bool leapSeconds) {
     std::size_t pos = 0;
     if (!DatePart(s, pos))
         return false;
     if (pos >= s.size() || (s[pos] != u'T' && s[pos] != u't'))
         return false;
     ++pos;
-    if (!TimePart(s, pos))
+    int minute = 0;
+    bool leap = false;
+    if (!TimePart(s, pos, &minute, leapSeconds ? &leap : nullptr))
         return false;
+    auto leapAt = [&](int offsetMinutes) {
+        return !leap || ((minute - offsetMinutes) % 1440 + 1440) % 1440 == 1439;
+    };
     if (pos < s.size() && s[pos] == u'.') {
         ++pos;
         std::size_t start = pos;
@@ -95,15 +109,26 @@ bool IsDateTime(std::u16string_view s) {
             return false;
     }
     if (pos < s.size() && (s[pos] == u'Z' || s[pos] == u'z'))
-        return pos + 1 == s.size();
+        return pos + 1 == s.size() && leapAt(0);
     if (pos < s.size() && (s[pos] == u'+' || s[pos] == u'-')) {
+        const int sign = s[pos] == u'+' ? 1 : -1;
         ++pos;
         int oh, om;
         if (!Number(s, pos, 2, oh) || !Expect(s, pos, u':') || !Number(s, pos, 2, om))
             return false;
-        return oh < 24 && om < 60 && pos == s.size();
+        return oh < 24 && om < 60 && pos == s.size() && leapAt(sign * (oh * 60 + om));
     }
     return false;
+}
+
+bool IsDateTimeWithLeapSeconds(std::u16string_view s) {
+    return DateTime(s, true);
+}
+
+} // namespace
+
+bool IsDateTime(std::u16string_view s) {
+    return DateTime(s, false);
 }
 
 bool IsDate(std::u16string_view s) {
@@ -254,16 +279,17 @@ Check CheckFormat(int draft, std::u16string_view format, const LJSONValue& value
     const char16_t* text = nullptr;
     bool isRegex = false;
     if (format == u"date-time") {
-        stringCheck = IsDateTime;
+        // Drafts 6 on read RFC 3339, which has the leap second.
+        stringCheck = draft >= 6 ? IsDateTimeWithLeapSeconds : IsDateTime;
         text = u"string \"%s\" is invalid against requested date format(s) [yyyy-MM-dd'T'HH:mm:ssZ, "
                u"yyyy-MM-dd'T'HH:mm:ss.[0-9]{1,12}Z]";
     } else if (format == u"email") {
         stringCheck = IsEmail;
         text = u"string \"%s\" is not a valid email address";
-    } else if ((draft == 4 && format == u"hostname") || (draft == 3 && format == u"host-name")) {
+    } else if ((draft >= 4 && format == u"hostname") || (draft == 3 && format == u"host-name")) {
         stringCheck = IsHostname;
         text = u"string \"%s\" is not a valid hostname";
-    } else if ((draft == 4 && format == u"ipv4") || (draft == 3 && format == u"ip-address")) {
+    } else if ((draft >= 4 && format == u"ipv4") || (draft == 3 && format == u"ip-address")) {
         stringCheck = IsIPv4;
         text = u"string \"%s\" is not a valid IPv4 address";
     } else if (format == u"ipv6") {
@@ -304,7 +330,9 @@ Check CheckFormat(int draft, std::u16string_view format, const LJSONValue& value
     if (isRegex) {
         LJSONRegex re;
         std::u16string error;
-        ok = re.Compile(value.StringValue(), error, unicodeRegex);
+        bool unsupported = false;
+        // A valid pattern past what the engine takes is still a regex.
+        ok = re.Compile(value.StringValue(), error, unicodeRegex, &unsupported) || unsupported;
     } else {
         ok = stringCheck(value.StringValue());
     }

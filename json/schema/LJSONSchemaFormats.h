@@ -10,7 +10,8 @@ namespace LJSONSchemaFormats {
 
 enum class Check { Unknown, NotApplicable, Valid, Invalid };
 
-// Checks the value against the named format of the draft (3 or 4). On Invalid, messageKey gets
+// Checks the value against the named format of the draft (3; 4 and later take draft 4's formats, and
+// from draft 6 on date-time takes the leap second of RFC 3339). On Invalid, messageKey gets
 // the message template with one "%s" for the value. A "regex" is read with ECMAScript's "u" flag
 // when unicodeRegex is set.
 Check CheckFormat(int draft, std::u16string_view format, const LJSONValue& value,

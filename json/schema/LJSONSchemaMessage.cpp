@@ -82,3 +82,29 @@ std::u16string LJSONSchemaReport::ToJSON() const {
     AppendMessages(out, m_messages);
     return out;
 }
+
+void LJSONSchemaReport::Add(LJSONSchemaMessage message) {
+    if (message.level >= LJSONSchemaLevel::Error) {
+        m_success = false;
+        ++m_errors;
+    }
+    if (!m_budget) {
+        m_messages.push_back(std::move(message));
+        return;
+    }
+    std::size_t weight = 1;
+    for (const auto& [key, nested] : message.reports)
+        for (const auto& m : nested)
+            weight += m.weight ? m.weight : 1;
+    message.weight = weight;
+    // A fatal message ends the check and says why: it is always kept.
+    const bool fatal = message.level == LJSONSchemaLevel::Fatal;
+    if (!fatal && (m_budget->alive + weight > m_budget->aliveLimit ||
+                   (m_top && m_messages.size() >= m_budget->topLimit))) {
+        ++m_dropped;
+        return;
+    }
+    m_budget->alive += weight;
+    m_counted += weight;
+    m_messages.push_back(std::move(message));
+}

@@ -3,6 +3,8 @@
 // reports keyed by schema pointer.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,8 @@ struct LJSONSchemaMessage {
     std::u16string keyword;
     std::vector<LJSONSchemaArgument> arguments;
     std::vector<std::pair<std::u16string, std::vector<LJSONSchemaMessage>>> reports;
+    // This message and the ones nested in it, as a report with a budget counted them.
+    std::size_t weight = 0;
 
     // The message's JSON form (level, schema, instance, domain, keyword, message, arguments,
     // reports), as a processing report writes it.
@@ -36,19 +40,83 @@ struct LJSONSchemaMessage {
 
 const char16_t* LevelName(LJSONSchemaLevel level);
 
+// The messages that every report of one check may hold at once (nested ones included), and
+// the top-level messages of the check's own report; what comes past them is counted, not kept.
+struct LJSONSchemaMessageBudget {
+    std::size_t aliveLimit = 0;
+    std::size_t topLimit = 0;
+    std::size_t alive = 0;
+};
+
 class LJSONSchemaReport {
 public:
-    void Add(LJSONSchemaMessage message) {
-        if (message.level >= LJSONSchemaLevel::Error)
-            m_success = false;
-        m_messages.push_back(std::move(message));
+    LJSONSchemaReport() = default;
+    // A report whose messages count against the budget (null: none); top: the check's own.
+    explicit LJSONSchemaReport(LJSONSchemaMessageBudget* budget, bool top = false)
+        : m_budget(budget), m_top(top) {}
+    ~LJSONSchemaReport() { Release(); }
+    LJSONSchemaReport(const LJSONSchemaReport&) = delete;
+    LJSONSchemaReport& operator=(const LJSONSchemaReport&) = delete;
+    LJSONSchemaReport(LJSONSchemaReport&& o) noexcept
+        : m_messages(std::move(o.m_messages)), m_success(o.m_success), m_budget(o.m_budget),
+          m_counted(o.m_counted), m_dropped(o.m_dropped), m_errors(o.m_errors), m_top(o.m_top) {
+        o.m_messages.clear();
+        o.m_counted = 0;
+    }
+    LJSONSchemaReport& operator=(LJSONSchemaReport&& o) noexcept {
+        if (this != &o) {
+            Release();
+            m_messages = std::move(o.m_messages);
+            m_success = o.m_success;
+            m_budget = o.m_budget;
+            m_counted = o.m_counted;
+            m_dropped = o.m_dropped;
+            m_errors = o.m_errors;
+            m_top = o.m_top;
+            o.m_messages.clear();
+            o.m_counted = 0;
+        }
+        return *this;
+    }
+
+    void Add(LJSONSchemaMessage message);
+    // An error without a message (nobody reads it).
+    void Fail() {
+        m_success = false;
+        ++m_errors;
     }
     bool IsSuccess() const { return m_success; }
+    // Errors (and fatal messages) given to the report, kept or not.
+    std::uint64_t Errors() const { return m_errors; }
     const std::vector<LJSONSchemaMessage>& Messages() const { return m_messages; }
     std::vector<LJSONSchemaMessage>& Messages() { return m_messages; }
+    // Takes the messages out (for a message's nested reports); the budget no longer counts them
+    // here but in the message they go into.
+    std::vector<LJSONSchemaMessage> TakeMessages() {
+        Release();
+        return std::move(m_messages);
+    }
+    // Messages past the budget: counted, not kept.
+    std::uint64_t Dropped() const { return m_dropped; }
+    // From here on the report keeps every message it is given.
+    void DetachBudget() {
+        Release();
+        m_budget = nullptr;
+    }
     std::u16string ToJSON() const;
 
 private:
+    void Release() {
+        if (m_budget)
+            m_budget->alive -= m_counted < m_budget->alive ? m_counted : m_budget->alive;
+        m_counted = 0;
+    }
+
     std::vector<LJSONSchemaMessage> m_messages;
     bool m_success = true;
+    LJSONSchemaMessageBudget* m_budget = nullptr;
+    std::size_t m_counted = 0;
+    std::uint64_t m_dropped = 0;
+    std::uint64_t m_errors = 0;
+    bool m_top = false;
 };

@@ -5,6 +5,8 @@
 // ~0/~1 and %-escapes, ids) and to other documents through a loader.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +36,11 @@ public:
     void SetMaxDepth(std::uint32_t depth);
     // The draft of schema documents without "$schema" (4 unless set).
     void SetDefaultDraft(int draft);
+    // Ends a check at the deadline (a time-out of timeoutMs, the number its message gives; a
+    // timeoutMs of 0 or less: none), or when the flag (not owned, null: none) turns true: the
+    // instance is then not checked.
+    void SetDeadline(std::chrono::steady_clock::time_point deadline, std::int32_t timeoutMs);
+    void SetStop(const std::atomic<bool>* stop);
 
     // schemaURI: the absolute URI of the schema document (its file URL), against which its
     // relative references resolve; empty for a schema without a location. The schema value must
@@ -43,14 +50,17 @@ public:
     // The syntax of the schema document and every schema inside it.
     void CheckSchema(const LJSONValue& schema, std::u16string_view schemaURI, LJSONSchemaReport& report);
 
-    // The message of a report that tells the schema could not be applied (it is not a valid
-    // schema, a reference of it resolves to nothing or loops, or a pattern's matching was given
-    // up at its limit), which says nothing of the instance; null when there is none.
+    // The message of a report that tells the instance was not checked: the schema could not be
+    // applied (it is not a valid schema or nests too deep, a reference of it resolves to nothing
+    // or loops, or a pattern's matching was given up at its limit) or a bound of the check was
+    // met (nesting, steps, pattern work, the time-out, a stop); null when there is none.
     static const LJSONSchemaMessage* FindSchemaFault(const LJSONSchemaReport& report);
 
     static constexpr std::uint32_t kDefaultMaxDepth = 1000;
 
 private:
+    void Walk(const LJSONValue& schema, std::u16string_view schemaURI, const LJSONValue& instance,
+              LJSONSchemaReport& report);
     void FollowCustomMetaSchema(qv::jsonschema::SchemaDocument* doc);
     void ValidateOnThisThread(const LJSONValue& schema, std::u16string_view schemaURI,
                               const LJSONValue& instance, LJSONSchemaReport& report);

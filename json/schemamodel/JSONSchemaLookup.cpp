@@ -39,6 +39,10 @@ const LJSONNode* ResolveReference(const LJSONNode* ref) {
     return ResolveJSONPointer(const_cast<LJSONNode*>(ref), pointer);
 }
 
+// References followed in a row at most: a longer chain leads nowhere (each step reads the
+// document, so a chain of many thousands would hold the editor for minutes).
+constexpr int kMaxReferenceHops = 1000;
+
 // How a schema with a "$ref" member is searched: the reference's target when it is found and not
 // seen yet (then marked seen), else nothing.
 const LJSONNode* FollowReference(const LJSONNode* ref, LSchemaVisitedSet& visited) {
@@ -182,11 +186,11 @@ void CollectSchemaDefinitions(std::u16string_view name, const LJSONNode* schema,
     std::vector<Frame> stack;
     auto enter = [&](const LJSONNode* node, int level) {
         // Through references first: a schema with "$ref" stands for its target alone.
-        while (node != nullptr) {
+        for (int hops = 0; node != nullptr; ++hops) {
             const LJSONNode* ref = Member(node, u"$ref");
             if (ref == nullptr)
                 break;
-            node = FollowReference(ref, visited);
+            node = hops < kMaxReferenceHops ? FollowReference(ref, visited) : nullptr;
         }
         if (node == nullptr)
             return;
@@ -219,9 +223,10 @@ void ResolveSchemaStep(const LJSONNode* schema, std::u16string_view name, LJSONS
     // the schemas waiting for that answer are kept here instead of on the call stack.
     std::vector<std::pair<const LJSONNode*, std::uint32_t>> waiting;
     const LJSONNode* node = schema;
+    int hops = 0;
     while (node != nullptr) {
         if (const LJSONNode* ref = Member(node, u"$ref")) {
-            node = FollowReference(ref, visited);
+            node = ++hops <= kMaxReferenceHops ? FollowReference(ref, visited) : nullptr;
             continue;
         }
         const std::uint32_t bits = GetJSONTypeBits(node);

@@ -1,6 +1,7 @@
 #include "json/validation/LJSONValidatorBase.h"
 
-bool LJSONValidatorBase::Init(LXMLCatalog*, LDocumentLoader* loader, bool) {
+bool LJSONValidatorBase::Init(LXMLCatalog* catalog, LDocumentLoader* loader, bool) {
+    m_catalog = catalog;
     m_loader = loader;
     return true;
 }

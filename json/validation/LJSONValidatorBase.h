@@ -11,7 +11,8 @@ class LJSONValidatorResults;
 
 class LJSONValidatorBase : public LValidatorBase {
 public:
-    // Keeps the loader; the catalog and the force flag mean nothing to JSON.
+    // Keeps the loader and the catalog (whose "uri" and "rewriteURI" entries map the addresses
+    // of referenced schemas to local files); the force flag means nothing to JSON.
     bool Init(LXMLCatalog* catalog, LDocumentLoader* loader, bool forceGrammarPool) override;
     void ApplyParserSettings() override {}
     std::unique_ptr<LValidateResults> Validate(LValidateItem& item) override { return nullptr; }

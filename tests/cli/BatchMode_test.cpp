@@ -41,6 +41,7 @@
 #include "engine/xml/WinInetNetAccessor.h"
 #include "platform/Utf.h"
 #include "tests/engine/dsig/DSIGTestSupport.h"
+#include "tests/json/schema/HostileSchemas.h"
 #include "tests/support/JavaTestEnv.h"
 #include "tests/support/OneBusyCore.h"
 #include "tests/support/Programs.h"
@@ -225,6 +226,54 @@ TEST(BatchMode, JSONSchemaUnitTakesTheSchemasDraft) {
         << log;
     EXPECT_NE(log.find(R"(instance matched the "if" schema but not its "then" schema)"), std::string::npos)
         << log;
+}
+
+// The hostile schemas in JSON Schema units: each file is logged with the bound its check met (a
+// verdict for the capped report), and the run goes on to its end. A unit time-out of 1 ms ends
+// the check of a fan-out whose steps take far longer, with the time-out as its reason.
+TEST(BatchMode, JSONSchemaUnitsEndHostileChecksAtTheirBounds) {
+    BatchFolder folder;
+    std::string units;
+    const auto cases = HostileSchemaCases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string name = "hostile" + std::to_string(i);
+        WriteFileBytes(folder.root() / "data" / name / "schema.txt", cases[i].schema);
+        WriteFileBytes(folder.root() / "data" / name / "instance.json", cases[i].instance);
+        units += Unit(R"(type="validation" validator="JSONSchema" external_schema="@DATA@/)" + name +
+                          "/schema.txt\"",
+                      name, "json");
+    }
+    WriteFileBytes(folder.root() / "data/timeout/schema.txt", FanOut(40, R"({"type":"string"})"));
+    WriteFileBytes(folder.root() / "data/timeout/instance.json", "\"hello\"");
+    const fs::path settings = folder.WriteSettings(
+        R"(<log_document path="../logs/out.xml"/><options log_valid="true" omit_time="true"/>)" + units);
+    const ProgramRun run = folder.Run(settings);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = ReadFileBytes(folder.root() / "logs/out.xml");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::size_t file = log.find("data/hostile" + std::to_string(i) + "/instance.json");
+        ASSERT_NE(file, std::string::npos) << log.substr(0, 3000);
+        const std::size_t start = log.rfind("<file ", file), end = log.find("</file>", file);
+        const std::string entry = log.substr(start, end - start);
+        if (cases[i].outcome == "invalid") {
+            EXPECT_NE(entry.find(R"(valid="false")"), std::string::npos) << entry.substr(0, 1000);
+            EXPECT_NE(entry.find(cases[i].lastRecord), std::string::npos);
+        } else {
+            EXPECT_NE(entry.find(R"(done="false")"), std::string::npos) << entry.substr(0, 1000);
+            EXPECT_NE(entry.find("<general>" + cases[i].outcome), std::string::npos) << entry.substr(0, 1000);
+        }
+    }
+    const fs::path timed = folder.WriteSettings(
+        R"(<log_document path="../logs/timed.xml"/><options timeout="1" log_valid="true" omit_time="true"/>)" +
+        Unit(R"(type="validation" validator="JSONSchema" external_schema="@DATA@/timeout/schema.txt")",
+             "timeout", "json"));
+    const ProgramRun timedRun = folder.Run(timed);
+    EXPECT_EQ(timedRun.exitCode, 0) << timedRun.err;
+    const std::string timedLog = ReadFileBytes(folder.root() / "logs/timed.xml");
+    EXPECT_NE(timedLog.find("<general>Not checked: the time-out of 1 ms was reached; validation stopped"),
+              std::string::npos)
+        << timedLog;
 }
 
 TEST(BatchMode, PostRunTaskReadsTheFinishedLog) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/catalog/LXMLCatalog.h"
+#include "engine/catalog/LXMLCatalog_rewriteURI.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/Locale.h"
 #include "platform/Utf.h"
@@ -22,6 +23,15 @@ bool SameEntries(const LXMLCatalog& a, const LXMLCatalog& b) {
     if (x.size() != y.size())
         return false;
     for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i]->GetType() != y[i]->GetType())
+            return false;
+        if (x[i]->GetType() == 1) {
+            const auto* u = static_cast<const LXMLCatalog_rewriteURI*>(x[i].get());
+            const auto* v = static_cast<const LXMLCatalog_rewriteURI*>(y[i].get());
+            if (u->m_uriStart != v->m_uriStart || u->m_rewritePrefix != v->m_rewritePrefix)
+                return false;
+            continue;
+        }
         const auto* u = static_cast<const LXMLCatalog_uri*>(x[i].get());
         const auto* v = static_cast<const LXMLCatalog_uri*>(y[i].get());
         if (u->m_name != v->m_name || u->m_uri != v->m_uri)

@@ -1,17 +1,63 @@
 #include "json/schema/validator/SchemaCompiler.h"
 
+#include <cstdlib>
+#include <string>
+
+#include "json/schema/LJSONSchemaDrafts.h"
 #include "json/schema/validator/DraftKeywords.h"
 #include "json/schema/validator/SchemaDocuments.h"
+#include "json/schema/validator/SchemaMessages.h"
 #include "json/schema/validator/SchemaValues.h"
+#include "json/schema/validator/SchemaWalker.h"
 
 namespace qv::jsonschema {
 
 namespace {
 
+bool IsNonNegativeInteger(const LJSONValue& v) {
+    if (!v.IsNumeric())
+        return false;
+    auto d = LJSONDecimal::FromText(v.NumberText());
+    return d.IsIntegral() && !d.IsNegative();
+}
+
+// A non-negative integral count written as an integer or as a number (1.0, 1e2), clamped to
+// the 64-bit range.
+std::int64_t Count(const LJSONValue& v) {
+    if (v.Type() == LJSONType::Integer)
+        return IntValue(v);
+    const double d = std::strtod(std::string(v.NumberText()).c_str(), nullptr);
+    return d >= 9.2e18 ? INT64_MAX : static_cast<std::int64_t>(d);
+}
+
+u16 InvalidRegexText(u16v pattern, const u16& why) {
+    return why.empty() ? SchemaMessageText(SchemaText::InvalidRegex, {pattern})
+                       : SchemaMessageText(SchemaText::InvalidRegexBecause, {pattern, why});
+}
+
+// A pattern of s compiled (shared by every schema that uses it). One the engine cannot take makes
+// s a schema that cannot be applied, as does an invalid one in drafts 6 on (drafts 3 and 4
+// refuse that in their syntax check).
+LJSONRegex* CompilePattern(CompiledSchema& s, SchemaWalker& walker, u16v pattern) {
+    u16 why;
+    bool unsupported = false;
+    LJSONRegex* re = walker.Documents().Regex(pattern, UnicodePatterns(s.draft), &why, &unsupported);
+    if (!re && unsupported) {
+        s.fault = SchemaMessageText(SchemaText::PatternUnsupported, {pattern, why});
+        s.faultUnsupported = true;
+    } else if (!re && s.draft > 4 && s.fault.empty()) {
+        s.fault = InvalidRegexText(pattern, why);
+    }
+    return re;
+}
+
 struct CompileContext {
     CompiledSchema& s;
-    SchemaDocuments& docs;
+    SchemaWalker& walker;
     int draft;
+
+    CompiledSchema* Sub(const LJSONValue& node) { return walker.Sub(&s, node); }
+    LJSONRegex* Regex(u16v pattern) { return CompilePattern(s, walker, pattern); }
 };
 
 using KeywordReader = void (*)(CompileContext&, u16v keyword, const LJSONValue& value);
@@ -19,17 +65,17 @@ using KeywordReader = void (*)(CompileContext&, u16v keyword, const LJSONValue& 
 // type, disallow: names into the mask; draft 3 also takes schemas in an array.
 void TypeLike(CompileContext& c, u16v k, const LJSONValue& v, std::uint32_t& mask,
               std::vector<CompiledSchema*>& schemas) {
-    auto add = [&](const LJSONValue& e, std::uint32_t index, bool inArray) {
+    auto add = [&](const LJSONValue& e, bool inArray) {
         if (e.IsString())
             mask |= TypeBitFromName(e.StringValue(), c.draft);
         else if (e.IsObject() && c.draft == 3 && inArray)
-            schemas.push_back(c.docs.Child(&c.s, e, k, index));
+            schemas.push_back(c.Sub(e));
     };
     if (v.IsArray()) {
         for (std::uint32_t i = 0; i < v.Size(); ++i)
-            add(v.Item(i), i, true);
+            add(v.Item(i), true);
     } else {
-        add(v, 0, false);
+        add(v, false);
     }
 }
 
@@ -45,10 +91,10 @@ void Disallow(CompileContext& c, u16v k, const LJSONValue& v) {
 
 void Extends(CompileContext& c, u16v k, const LJSONValue& v) {
     if (v.IsObject())
-        c.s.extends.push_back(c.docs.Child(&c.s, v, k));
+        c.s.extends.push_back(c.Sub(v));
     else if (v.IsArray())
         for (std::uint32_t m = 0; m < v.Size(); ++m)
-            c.s.extends.push_back(c.docs.Child(&c.s, v.Item(m), k, m));
+            c.s.extends.push_back(c.Sub(v.Item(m)));
     if (!c.s.extends.empty())
         c.s.Set(kCheckExtends);
 }
@@ -104,7 +150,7 @@ void Limit(CompileContext& c, u16v, const LJSONValue& v) {
 void Pattern(CompileContext& c, u16v, const LJSONValue& v) {
     if (!v.IsString())
         return;
-    c.s.pattern = c.docs.Regex(v.StringValue());
+    c.s.pattern = c.Regex(v.StringValue());
     c.s.patternText = u16(v.StringValue());
     if (c.s.pattern)
         c.s.Set(kCheckPattern);
@@ -118,12 +164,12 @@ void UniqueItems(CompileContext& c, u16v, const LJSONValue& v) {
 void Items(CompileContext& c, u16v k, const LJSONValue& v) {
     if (v.IsObject()) {
         c.s.hasItems = true;
-        c.s.items = c.docs.Child(&c.s, v, k);
+        c.s.items = c.Sub(v);
     } else if (v.IsArray()) {
         c.s.hasItems = true;
         c.s.itemsIsArray = true;
         for (std::uint32_t m = 0; m < v.Size(); ++m)
-            c.s.itemsArray.push_back(c.docs.Child(&c.s, v.Item(m), k, m));
+            c.s.itemsArray.push_back(c.Sub(v.Item(m)));
     }
 }
 
@@ -133,7 +179,7 @@ void Additional(CompileContext& c, u16v k, const LJSONValue& v, int& mode, Compi
         mode = v.BoolValue() ? 0 : 1;
     } else if (v.IsObject()) {
         mode = 2;
-        schema = c.docs.Child(&c.s, v, k);
+        schema = c.Sub(v);
     }
 }
 
@@ -151,7 +197,7 @@ void Properties(CompileContext& c, u16v k, const LJSONValue& v) {
     for (std::uint32_t m = 0; m < v.Size(); ++m) {
         u16v name = v.MemberName(m);
         LJSONValue sub = v.MemberValue(m);
-        c.s.propertyMap[name] = c.docs.Child(&c.s, sub, k, name);
+        c.s.properties[name] = c.Sub(sub);
         if (c.draft == 3 && sub.IsObject()) {
             LJSONValue r = sub.Find(u"required");
             if (r.IsBoolean() && r.BoolValue()) {
@@ -166,8 +212,8 @@ void PatternProperties(CompileContext& c, u16v k, const LJSONValue& v) {
     if (!v.IsObject())
         return;
     for (std::uint32_t m = 0; m < v.Size(); ++m)
-        if (LJSONRegex* re = c.docs.Regex(v.MemberName(m)))
-            c.s.patternProperties.emplace_back(re, c.docs.Child(&c.s, v.MemberValue(m), k, v.MemberName(m)));
+        if (LJSONRegex* re = c.Regex(v.MemberName(m)))
+            c.s.patternProperties.emplace_back(re, c.Sub(v.MemberValue(m)));
 }
 
 void Required(CompileContext& c, u16v, const LJSONValue& v) {
@@ -188,7 +234,7 @@ void Dependencies(CompileContext& c, u16v k, const LJSONValue& v) {
         LJSONValue dv = v.MemberValue(m);
         if (dv.IsObject()) {
             d.isSchema = true;
-            d.schema = c.docs.Child(&c.s, dv, k, v.MemberName(m));
+            d.schema = c.Sub(dv);
         } else if (dv.IsArray()) {
             for (std::uint32_t e = 0; e < dv.Size(); ++e)
                 if (dv.Item(e).IsString())
@@ -211,13 +257,13 @@ void Combination(CompileContext& c, u16v k, const LJSONValue& v) {
         return;
     c.s.Set(Check);
     for (std::uint32_t m = 0; m < v.Size(); ++m)
-        (c.s.*List).push_back(c.docs.Child(&c.s, v.Item(m), k, m));
+        (c.s.*List).push_back(c.Sub(v.Item(m)));
 }
 
 void Not(CompileContext& c, u16v k, const LJSONValue& v) {
     if (!v.IsObject())
         return;
-    c.s.notSchema = c.docs.Child(&c.s, v, k);
+    c.s.notSchema = c.Sub(v);
     c.s.Set(kCheckNot);
 }
 
@@ -243,8 +289,8 @@ constexpr ReaderRule kReaders[] = {
     {u"enum", kBothDrafts, Enum},
     {u"minimum", kBothDrafts, Bound<&CompiledSchema::minimum, &CompiledSchema::minimumValue, kCheckMinimum>},
     {u"maximum", kBothDrafts, Bound<&CompiledSchema::maximum, &CompiledSchema::maximumValue, kCheckMaximum>},
-    {u"exclusiveMinimum", kBothDrafts, Exclusive<&CompiledSchema::exclusiveMinimum>},
-    {u"exclusiveMaximum", kBothDrafts, Exclusive<&CompiledSchema::exclusiveMaximum>},
+    {u"exclusiveMinimum", kBothDrafts, Exclusive<&CompiledSchema::minimumIsExclusive>},
+    {u"exclusiveMaximum", kBothDrafts, Exclusive<&CompiledSchema::maximumIsExclusive>},
     {u"multipleOf", kDraft4, MultipleOf},
     {u"divisibleBy", kDraft3, MultipleOf},
     {u"minLength", kBothDrafts, Limit<&CompiledSchema::minLength, kCheckMinLength>},
@@ -275,10 +321,8 @@ KeywordReader FindReader(u16v keyword, int draft) {
     return rule ? rule->read : nullptr;
 }
 
-} // namespace
-
-void CompileSchema(CompiledSchema& s, SchemaDocuments& docs) {
-    s.compiled = true;
+// Drafts 3 and 4: the readers of their table.
+void CompileDraft4(CompiledSchema& s, SchemaWalker& walker) {
     const LJSONValue n = s.node;
     if (!n.IsObject())
         return;
@@ -288,7 +332,7 @@ void CompileSchema(CompiledSchema& s, SchemaDocuments& docs) {
         s.refText = u16(ref.StringValue());
         return;
     }
-    CompileContext c{s, docs, s.draft};
+    CompileContext c{s, walker, s.draft};
     for (std::uint32_t i = 0; i < n.Size(); ++i)
         if (KeywordReader read = FindReader(n.MemberName(i), s.draft))
             read(c, n.MemberName(i), n.MemberValue(i));
@@ -297,6 +341,219 @@ void CompileSchema(CompiledSchema& s, SchemaDocuments& docs) {
         s.Set(kCheckAdditionalItems);
     if (s.additionalPropertiesMode == 1)
         s.Set(kCheckAdditionalProperties);
+}
+
+// Drafts 6 on: what each keyword means in the schema's draft and vocabularies.
+void CompileDraft6On(CompiledSchema& s, SchemaWalker& walker) {
+    const LJSONValue n = s.node;
+    if (n.IsBoolean()) {
+        s.isBool = true;
+        s.boolValue = n.BoolValue();
+        return;
+    }
+    if (!n.IsObject())
+        return;
+    const int d = s.draft;
+    const bool applicator = s.vocab & kVocabApplicator;
+    const bool validation = s.vocab & kVocabValidation;
+    auto sub = [&](const LJSONValue& v) -> CompiledSchema* {
+        return v.IsObject() || v.IsBoolean() ? walker.Sub(&s, v) : nullptr;
+    };
+    auto list = [&](const LJSONValue& v, std::vector<CompiledSchema*>& out) {
+        if (v.IsArray())
+            for (std::uint32_t i = 0; i < v.Size(); ++i)
+                if (CompiledSchema* c = sub(v.Item(i)))
+                    out.push_back(c);
+    };
+    LJSONValue ref = n.Find(u"$ref");
+    if (ref.IsString()) {
+        s.hasRef = true;
+        s.refText = u16(ref.StringValue());
+        // Up to draft 7 a reference stands alone.
+        if (d <= 7)
+            return;
+    }
+    if (d == 2019) {
+        if (LJSONValue r = n.Find(u"$recursiveRef"); r.IsString()) {
+            s.hasRecursiveRef = true;
+            s.dynamicRefText = u16(r.StringValue());
+        }
+        if (LJSONValue a = n.Find(u"$recursiveAnchor"); a.IsBoolean())
+            s.recursiveAnchor = a.BoolValue();
+    }
+    if (d >= 2020) {
+        if (LJSONValue r = n.Find(u"$dynamicRef"); r.IsString()) {
+            s.hasDynamicRef = true;
+            s.dynamicRefText = u16(r.StringValue());
+        }
+        if (LJSONValue a = n.Find(u"$dynamicAnchor"); a.IsString())
+            s.dynamicAnchor = u16(a.StringValue());
+    }
+    for (std::uint32_t i = 0; i < n.Size(); ++i) {
+        u16v k = n.MemberName(i);
+        LJSONValue v = n.MemberValue(i);
+        if (validation) {
+            if (k == u"type") {
+                s.hasType = true;
+                s.typeValue = v;
+                auto add = [&](const LJSONValue& e) {
+                    if (e.IsString())
+                        s.typeMask |= TypeBitFromName(e.StringValue(), 4);
+                };
+                if (v.IsArray())
+                    for (std::uint32_t j = 0; j < v.Size(); ++j)
+                        add(v.Item(j));
+                else
+                    add(v);
+            } else if (k == u"enum" && v.IsArray()) {
+                s.enumValue = v;
+                if (v.Size() > 8)
+                    s.enumSet = std::make_unique<ValueSet>(v);
+            } else if (k == u"const") {
+                s.hasConst = true;
+                s.constValue = v;
+            } else if (v.IsNumeric() && (k == u"minimum" || k == u"maximum" || k == u"exclusiveMinimum" ||
+                                         k == u"exclusiveMaximum" || k == u"multipleOf")) {
+                auto dec = LJSONDecimal::FromText(v.NumberText());
+                if (k == u"minimum")
+                    s.minimum = dec, s.minimumValue = v;
+                else if (k == u"maximum")
+                    s.maximum = dec, s.maximumValue = v;
+                else if (k == u"exclusiveMinimum")
+                    s.exclusiveMinimum = dec, s.exclusiveMinimumValue = v;
+                else if (k == u"exclusiveMaximum")
+                    s.exclusiveMaximum = dec, s.exclusiveMaximumValue = v;
+                else if (!dec.IsZero() && !dec.IsNegative())
+                    s.multipleOf = dec, s.multipleOfValue = v;
+            } else if (IsNonNegativeInteger(v) &&
+                       (k == u"minLength" || k == u"maxLength" || k == u"minItems" || k == u"maxItems" ||
+                        k == u"minProperties" || k == u"maxProperties" ||
+                        (d >= 2019 && (k == u"minContains" || k == u"maxContains")))) {
+                std::int64_t c = Count(v);
+                if (k == u"minLength")
+                    s.minLength = c;
+                else if (k == u"maxLength")
+                    s.maxLength = c;
+                else if (k == u"minItems")
+                    s.minItems = c;
+                else if (k == u"maxItems")
+                    s.maxItems = c;
+                else if (k == u"minProperties")
+                    s.minProperties = c;
+                else if (k == u"maxProperties")
+                    s.maxProperties = c;
+                else if (k == u"minContains")
+                    s.minContains = c;
+                else
+                    s.maxContains = c;
+            } else if (k == u"pattern" && v.IsString()) {
+                s.patternText = u16(v.StringValue());
+                s.pattern = CompilePattern(s, walker, v.StringValue());
+            } else if (k == u"uniqueItems") {
+                s.uniqueItems = v.IsBoolean() && v.BoolValue();
+            } else if (k == u"required" && v.IsArray()) {
+                for (std::uint32_t j = 0; j < v.Size(); ++j)
+                    if (v.Item(j).IsString())
+                        s.required.emplace_back(v.Item(j).StringValue());
+            } else if (k == u"dependentRequired" && d >= 2019 && v.IsObject()) {
+                for (std::uint32_t j = 0; j < v.Size(); ++j) {
+                    std::vector<u16> names;
+                    LJSONValue a = v.MemberValue(j);
+                    for (std::uint32_t e = 0; e < a.Size(); ++e)
+                        if (a.IsArray() && a.Item(e).IsString())
+                            names.emplace_back(a.Item(e).StringValue());
+                    s.dependentRequired.emplace_back(u16(v.MemberName(j)), std::move(names));
+                }
+            }
+        }
+        if (k == u"format" && v.IsString()) {
+            s.format = u16(v.StringValue());
+            s.formatAsserts = d <= 7 || (s.vocab & kVocabFormatAssertion);
+        }
+        if (!applicator)
+            continue;
+        if (k == u"properties" && v.IsObject()) {
+            for (std::uint32_t j = 0; j < v.Size(); ++j)
+                if (CompiledSchema* c = sub(v.MemberValue(j)))
+                    s.properties[v.MemberName(j)] = c;
+        } else if (k == u"patternProperties" && v.IsObject()) {
+            for (std::uint32_t j = 0; j < v.Size(); ++j) {
+                LJSONRegex* re = CompilePattern(s, walker, v.MemberName(j));
+                if (!re)
+                    continue;
+                if (CompiledSchema* c = sub(v.MemberValue(j))) {
+                    s.patternProperties.emplace_back(re, c);
+                    s.patternTexts.emplace_back(v.MemberName(j));
+                }
+            }
+        } else if (k == u"additionalProperties") {
+            s.additionalProperties = sub(v);
+        } else if (k == u"propertyNames") {
+            s.propertyNames = sub(v);
+        } else if (k == u"unevaluatedProperties" && d >= 2019 && (s.vocab & kVocabUnevaluated)) {
+            s.unevaluatedProperties = sub(v);
+            s.readsAnnotations = s.readsAnnotations || s.unevaluatedProperties;
+        } else if (k == u"unevaluatedItems" && d >= 2019 && (s.vocab & kVocabUnevaluated)) {
+            s.unevaluatedItems = sub(v);
+            s.readsAnnotations = s.readsAnnotations || s.unevaluatedItems;
+        } else if (k == u"prefixItems" && d >= 2020) {
+            list(v, s.prefixItems);
+        } else if (k == u"items") {
+            if (d <= 2019 && v.IsArray()) {
+                list(v, s.prefixItems);
+                if (LJSONValue extra = n.Find(u"additionalItems"); (extra.IsObject() || extra.IsBoolean()))
+                    s.items = sub(extra);
+            } else {
+                s.items = sub(v);
+            }
+        } else if (k == u"contains") {
+            s.contains = sub(v);
+        } else if (k == u"allOf") {
+            list(v, s.allOf);
+        } else if (k == u"anyOf") {
+            list(v, s.anyOf);
+        } else if (k == u"oneOf") {
+            list(v, s.oneOf);
+        } else if (k == u"not") {
+            s.notSchema = sub(v);
+        } else if (d >= 7 && k == u"if") {
+            s.ifSchema = sub(v);
+        } else if (d >= 7 && k == u"then") {
+            s.thenSchema = sub(v);
+        } else if (d >= 7 && k == u"else") {
+            s.elseSchema = sub(v);
+        } else if ((k == u"dependentSchemas" && d >= 2019) || (k == u"dependencies" && d <= 7)) {
+            if (!v.IsObject())
+                continue;
+            for (std::uint32_t j = 0; j < v.Size(); ++j) {
+                LJSONValue dv = v.MemberValue(j);
+                if ((dv.IsObject() || dv.IsBoolean())) {
+                    if (CompiledSchema* c = sub(dv))
+                        s.dependentSchemas.emplace_back(u16(v.MemberName(j)), c);
+                } else if (dv.IsArray() && k == u"dependencies" && validation) {
+                    std::vector<u16> names;
+                    for (std::uint32_t e = 0; e < dv.Size(); ++e)
+                        if (dv.Item(e).IsString())
+                            names.emplace_back(dv.Item(e).StringValue());
+                    s.dependentRequired.emplace_back(u16(v.MemberName(j)), std::move(names));
+                }
+            }
+        }
+    }
+    if (!s.contains) {
+        s.minContains = -1;
+        s.maxContains = -1;
+    }
+}
+
+} // namespace
+
+void CompileSchema(CompiledSchema& s, SchemaWalker& walker) {
+    s.compiled = true;
+    if (s.draft <= 4)
+        CompileDraft4(s, walker);
+    else
+        CompileDraft6On(s, walker);
 }
 
 } // namespace qv::jsonschema

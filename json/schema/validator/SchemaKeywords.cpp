@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include <charconv>
+#include <unordered_set>
+
 #include "platform/MessageTemplate.h"
 
 #include "json/schema/LJSONSchemaFormats.h"
+#include "json/schema/LJSONSchemaURI.h"
+#include "json/schema/validator/Annotations.h"
 #include "json/schema/validator/SchemaMessages.h"
 #include "json/schema/validator/SchemaValues.h"
 #include "json/schema/validator/SchemaWalker.h"
@@ -45,11 +50,15 @@ void AdditionalProperties(Check& c) {
     std::vector<u16> unwanted;
     for (std::uint32_t i = 0; i < c.inst.Size(); ++i) {
         u16v name = c.inst.MemberName(i);
-        if (c.s.propertyMap.count(name))
+        if (c.s.properties.count(name))
             continue;
         bool matched = false;
         for (auto& [re, sub] : c.s.patternProperties) {
-            auto r = re->Search(name);
+            auto r = re->Search(name, &c.walker.Budget().patterns);
+            if (r == LJSONRegex::MatchResult::BudgetExhausted) {
+                c.walker.Fatal(c.walker.Budget().PatternsSpent());
+                return;
+            }
             if (r == LJSONRegex::MatchResult::Match) {
                 matched = true;
                 break;
@@ -76,7 +85,7 @@ void Combination(Check& c, u16v keyword, const std::vector<CompiledSchema*>& lis
     std::vector<std::pair<u16, std::vector<LJSONSchemaMessage>>> reports;
     std::int64_t matched = 0;
     for (CompiledSchema* sub : list) {
-        LJSONSchemaReport subReport;
+        LJSONSchemaReport subReport = c.walker.SubReport();
         bool ok = c.walker.ValidateSub(sub, c.inst, subReport);
         if (c.walker.Aborted())
             return;
@@ -85,7 +94,7 @@ void Combination(Check& c, u16v keyword, const std::vector<CompiledSchema*>& lis
         if (keyword == u"anyOf" && ok)
             return;
         // The pointer keys are only needed when the combination fails: built below.
-        reports.emplace_back(u16(), std::move(subReport.Messages()));
+        reports.emplace_back(u16(), subReport.TakeMessages());
     }
     auto n = static_cast<std::int64_t>(list.size());
     LJSONSchemaMessage m;
@@ -163,7 +172,7 @@ void Disallow(Check& c) {
         return;
     }
     for (CompiledSchema* sub : c.s.disallowSchemas) {
-        LJSONSchemaReport subReport;
+        LJSONSchemaReport subReport = c.walker.SubReport();
         bool ok = c.walker.ValidateSub(sub, c.inst, subReport);
         if (c.walker.Aborted())
             return;
@@ -299,15 +308,15 @@ void Bound(Check& c, u16v keyword, const LJSONDecimal& bound, const LJSONValue& 
 }
 
 void Maximum(Check& c) {
-    Bound(c, u"maximum", *c.s.maximum, c.s.maximumValue, c.s.exclusiveMaximum, true);
+    Bound(c, u"maximum", *c.s.maximum, c.s.maximumValue, c.s.maximumIsExclusive, true);
 }
 
 void Minimum(Check& c) {
-    Bound(c, u"minimum", *c.s.minimum, c.s.minimumValue, c.s.exclusiveMinimum, false);
+    Bound(c, u"minimum", *c.s.minimum, c.s.minimumValue, c.s.minimumIsExclusive, false);
 }
 
 void Not(Check& c) {
-    LJSONSchemaReport sub;
+    LJSONSchemaReport sub = c.walker.SubReport();
     if (c.walker.ValidateSub(c.s.notSchema, c.inst, sub) && !c.walker.Aborted())
         c.Add(c.Message(u"not", SchemaText::Not));
 }
@@ -315,9 +324,13 @@ void Not(Check& c) {
 void Pattern(Check& c) {
     if (!c.inst.IsString())
         return;
-    auto r = c.s.pattern->Search(c.inst.StringValue());
+    auto r = c.s.pattern->Search(c.inst.StringValue(), &c.walker.Budget().patterns);
     if (r == LJSONRegex::MatchResult::Match)
         return;
+    if (r == LJSONRegex::MatchResult::BudgetExhausted) {
+        c.walker.Fatal(c.walker.Budget().PatternsSpent());
+        return;
+    }
     if (r != LJSONRegex::MatchResult::NoMatch) {
         c.walker.RegexFailure(&c.s, u"pattern", c.s.patternText);
         return;
@@ -362,10 +375,10 @@ void Type(Check& c) {
         return;
     std::vector<std::pair<u16, std::vector<LJSONSchemaMessage>>> reports;
     for (CompiledSchema* sub : c.s.typeSchemas) {
-        LJSONSchemaReport subReport;
+        LJSONSchemaReport subReport = c.walker.SubReport();
         if (c.walker.ValidateSub(sub, c.inst, subReport) || c.walker.Aborted())
             return;
-        reports.emplace_back(sub->pointer, std::move(subReport.Messages()));
+        reports.emplace_back(sub->pointer, subReport.TakeMessages());
     }
     auto expected = ArgStrings(u"expected", TypeNames(c.s.typeMask));
     auto m = c.Message(u"type", SchemaText::Type, {TypeName(c.inst.Type()), expected.json});
@@ -436,6 +449,688 @@ void RunKeywordChecks(SchemaWalker& walker, CompiledSchema& s, const LJSONValue&
     Check c{walker, s, instance, report};
     for (std::uint32_t bits = s.checks; bits != 0 && !walker.Aborted(); bits &= bits - 1)
         kChecks[__builtin_ctz(bits)](c);
+}
+
+// Drafts 6 on: every keyword of the schema on the value, then the in-place applicators, then
+// what no other keyword evaluated.
+namespace {
+
+// An integer written with at most 18 digits, as a machine number.
+bool SmallInteger(const LJSONValue& v, std::int64_t& out) {
+    if (v.Type() != LJSONType::Integer)
+        return false;
+    const std::string_view text = v.NumberText();
+    const std::size_t digits = text.size() - (!text.empty() && text[0] == '-');
+    if (digits < 1 || digits > 18)
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// Integers also match "number"; from draft 6 a number without a fraction is an integer.
+bool ModernTypeMatches(std::uint32_t mask, const LJSONValue& v) {
+    LJSONType t = v.Type();
+    if (TypeMatches(mask, t))
+        return true;
+    return t == LJSONType::Number && (mask & kInteger) && LJSONDecimal::FromText(v.NumberText()).IsIntegral();
+}
+
+} // namespace
+
+bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaReport& report,
+                                Annotations* ann) {
+    bool ok = true;
+    Annotations local;
+    Annotations* a = (ann || s->readsAnnotations) ? &local : nullptr;
+    auto fail = [&](LJSONSchemaMessage m) {
+        report.Add(std::move(m));
+        ok = false;
+    };
+    // In a quiet evaluation (whose messages nobody reads) no message is made.
+    const bool quiet = m_quiet > 0;
+    auto failQuietly = [&] {
+        report.Fail();
+        ok = false;
+    };
+    // In place: the sub-schema's annotations count when it passes.
+    auto inPlace = [&](CompiledSchema* sub, LJSONSchemaReport& into) {
+        Annotations subAnn;
+        bool passed = Eval(sub, inst, into, a ? &subAnn : nullptr);
+        if (passed && a)
+            a->Merge(subAnn);
+        return passed;
+    };
+    if (s->hasRef) {
+        if (!s->ref && !(s->ref = Reference(s, u"$ref", s->refText)))
+            return false;
+        if (!inPlace(s->ref, report))
+            ok = false;
+        if (s->draft <= 7 || m_aborted)
+            return ok && !m_aborted;
+    }
+    if (s->hasDynamicRef || s->hasRecursiveRef) {
+        CompiledSchema* target = Dynamic(s);
+        if (!target) {
+            LJSONSchemaMessage m = Message(s, s->hasDynamicRef ? u"$dynamicRef" : u"$recursiveRef",
+                                           SchemaMessageText(SchemaText::UnresolvableReference));
+            m.arguments.push_back(ArgString(u"ref", LJSONSchemaURI::Resolve(*s->base, s->dynamicRefText)));
+            Fatal(std::move(m));
+            return false;
+        }
+        if (!inPlace(target, report))
+            ok = false;
+    }
+
+    const LJSONType t = inst.Type();
+    if (s->hasType && !ModernTypeMatches(s->typeMask, inst)) {
+        std::vector<u16> names = TypeNames(s->typeMask);
+        auto expected = ArgStrings(u"expected", names);
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m = Message(s, u"type", SchemaMessageText(SchemaText::Type, {TypeName(t), expected.json}));
+            m.arguments.push_back(ArgString(u"found", TypeName(t)));
+            m.arguments.push_back(std::move(expected));
+            fail(std::move(m));
+        }
+    }
+    if (s->enumValue.IsValid()) {
+        bool found = false;
+        if (s->enumSet) {
+            found = s->enumSet->Contains(inst);
+        } else {
+            for (std::uint32_t i = 0; i < s->enumValue.Size() && !found; ++i)
+                found = ValuesEqual(s->enumValue.Item(i), inst);
+        }
+        if (!found) {
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(
+                    s, u"enum",
+                    SchemaMessageText(SchemaText::Enum, {SerializeJSONValue(inst, kArgLimit),
+                                                         SerializeJSONValue(s->enumValue, kArgLimit)}));
+                m.arguments.push_back(ArgValue(u"value", inst));
+                m.arguments.push_back(ArgValue(u"enum", s->enumValue));
+                fail(std::move(m));
+            }
+        }
+    }
+    if (s->hasConst && !ValuesEqual(s->constValue, inst)) {
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m =
+                Message(s, u"const",
+                        SchemaMessageText(SchemaText::Const, {SerializeJSONValue(inst, kArgLimit),
+                                                              SerializeJSONValue(s->constValue, kArgLimit)}));
+            m.arguments.push_back(ArgValue(u"value", inst));
+            m.arguments.push_back(ArgValue(u"const", s->constValue));
+            fail(std::move(m));
+        }
+    }
+    if (inst.IsNumeric() &&
+        (s->minimum || s->maximum || s->exclusiveMinimum || s->exclusiveMaximum || s->multipleOf)) {
+        // Integers of up to 18 digits compare as machine numbers; anything else exactly.
+        std::optional<LJSONDecimal> exact;
+        auto value = [&]() -> const LJSONDecimal& {
+            if (!exact)
+                exact = LJSONDecimal::FromText(inst.NumberText());
+            return *exact;
+        };
+        std::int64_t small = 0;
+        const bool instSmall = SmallInteger(inst, small);
+        auto bound = [&](u16v keyword, const std::optional<LJSONDecimal>& b, const LJSONValue& bv, bool upper,
+                         bool exclusive) {
+            if (!b)
+                return;
+            std::int64_t limit = 0;
+            int cmp = instSmall && SmallInteger(bv, limit) ? (small < limit   ? -1
+                                                              : small > limit ? 1
+                                                                              : 0)
+                                                           : LJSONDecimal::Compare(value(), *b);
+            if (upper)
+                cmp = -cmp;
+            if (cmp > 0 || (cmp == 0 && !exclusive))
+                return;
+            SchemaText id = exclusive ? (upper ? SchemaText::ExclusiveMaximum : SchemaText::ExclusiveMinimum)
+                                      : (upper ? SchemaText::Maximum : SchemaText::Minimum);
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m =
+                    exclusive
+                        ? Message(s, keyword, SchemaMessageText(id, {SerializeJSONValue(bv)}))
+                        : Message(s, keyword,
+                                  SchemaMessageText(id, {SerializeJSONValue(bv), SerializeJSONValue(inst)}));
+                m.arguments.push_back(ArgValue(keyword, bv));
+                m.arguments.push_back(ArgValue(u"found", inst));
+                fail(std::move(m));
+            }
+        };
+        bound(u"minimum", s->minimum, s->minimumValue, false, false);
+        bound(u"maximum", s->maximum, s->maximumValue, true, false);
+        bound(u"exclusiveMinimum", s->exclusiveMinimum, s->exclusiveMinimumValue, false, true);
+        bound(u"exclusiveMaximum", s->exclusiveMaximum, s->exclusiveMaximumValue, true, true);
+        if (s->multipleOf && !LJSONDecimal::IsMultipleOf(value(), *s->multipleOf)) {
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(
+                    s, u"multipleOf",
+                    SchemaMessageText(SchemaText::MultipleOf,
+                                      {SerializeJSONValue(inst), SerializeJSONValue(s->multipleOfValue)}));
+                m.arguments.push_back(ArgValue(u"value", inst));
+                m.arguments.push_back(ArgValue(u"divisor", s->multipleOfValue));
+                fail(std::move(m));
+            }
+        }
+    }
+    if (inst.IsString()) {
+        if (s->minLength >= 0 || s->maxLength >= 0) {
+            std::int64_t len = CodePointLength(inst.StringValue());
+            auto length = [&](u16v keyword, SchemaText id, std::int64_t limit) {
+                if (quiet) {
+                    failQuietly();
+                } else {
+                    auto m = Message(s, keyword,
+                                     SchemaMessageText(id, {inst.StringValue().substr(0, kArgLimit),
+                                                            Decimal(len), Decimal(limit)}));
+                    m.arguments.push_back(ArgValue(u"value", inst));
+                    m.arguments.push_back(ArgInt(u"found", len));
+                    m.arguments.push_back(ArgInt(keyword, limit));
+                    fail(std::move(m));
+                }
+            };
+            if (s->maxLength >= 0 && len > s->maxLength)
+                length(u"maxLength", SchemaText::MaxLength, s->maxLength);
+            if (s->minLength >= 0 && len < s->minLength)
+                length(u"minLength", SchemaText::MinLength, s->minLength);
+        }
+        if (s->pattern) {
+            auto r = s->pattern->Search(inst.StringValue(), &m_budget->patterns);
+            if (r == LJSONRegex::MatchResult::BudgetExhausted) {
+                Fatal(m_budget->PatternsSpent());
+                return false;
+            }
+            if (r == LJSONRegex::MatchResult::NoMatch) {
+                if (quiet) {
+                    failQuietly();
+                } else {
+                    auto m =
+                        Message(s, u"pattern",
+                                SchemaMessageText(SchemaText::Pattern,
+                                                  {s->patternText, inst.StringValue().substr(0, kArgLimit)}));
+                    m.arguments.push_back(ArgString(u"regex", s->patternText));
+                    m.arguments.push_back(ArgValue(u"string", inst));
+                    fail(std::move(m));
+                }
+            } else if (r != LJSONRegex::MatchResult::Match) {
+                auto m = Message(s, u"pattern", SchemaMessageText(SchemaText::RegexLimit));
+                m.arguments.push_back(ArgString(u"regex", s->patternText));
+                Fatal(std::move(m));
+                return false;
+            }
+        }
+    }
+    if (!s->format.empty()) {
+        u16 templ;
+        auto r = LJSONSchemaFormats::CheckFormat(s->draft, s->format, inst, templ, UnicodePatterns(s->draft));
+        if (r == LJSONSchemaFormats::Check::Invalid && s->formatAsserts) {
+            u16 shown =
+                inst.IsString() ? u16(inst.StringValue().substr(0, kArgLimit)) : SerializeJSONValue(inst);
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(s, u"format", qv::FillTemplate(templ, {shown}));
+                m.arguments.push_back(ArgString(u"attribute", s->format));
+                m.arguments.push_back(ArgValue(u"value", inst));
+                fail(std::move(m));
+            }
+        }
+    }
+    if (inst.IsArray())
+        ok = EvalArray(s, inst, report, a) && ok;
+    else if (inst.IsObject())
+        ok = EvalObject(s, inst, report, a) && ok;
+
+    // The in-place applicators.
+    if (!s->allOf.empty()) {
+        std::int64_t matched = 0;
+        std::vector<std::pair<u16, std::vector<LJSONSchemaMessage>>> reports;
+        for (std::size_t i = 0; i < s->allOf.size() && !m_aborted; ++i) {
+            LJSONSchemaReport sub = SubReport();
+            if (inPlace(s->allOf[i], sub))
+                ++matched;
+            else
+                reports.emplace_back(s->allOf[i]->pointer, sub.TakeMessages());
+        }
+        auto n = static_cast<std::int64_t>(s->allOf.size());
+        if (matched != n && !m_aborted) {
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(s, u"allOf",
+                                 SchemaMessageText(SchemaText::AllOf, {Decimal(matched), Decimal(n)}));
+                m.arguments.push_back(ArgInt(u"matched", matched));
+                m.arguments.push_back(ArgInt(u"nrSchemas", n));
+                m.reports = std::move(reports);
+                fail(std::move(m));
+            }
+        }
+    }
+    auto combination = [&](u16v keyword, const std::vector<CompiledSchema*>& list) {
+        std::int64_t matched = 0;
+        std::vector<std::pair<u16, std::vector<LJSONSchemaMessage>>> reports;
+        for (CompiledSchema* sub : list) {
+            if (m_aborted)
+                return;
+            LJSONSchemaReport subReport = SubReport();
+            if (inPlace(sub, subReport)) {
+                ++matched;
+                // Without annotations to gather, the first match settles anyOf.
+                if (keyword == u"anyOf" && !a)
+                    return;
+            }
+            reports.emplace_back(sub->pointer, subReport.TakeMessages());
+        }
+        auto n = static_cast<std::int64_t>(list.size());
+        if (keyword == u"anyOf" ? matched > 0 : matched == 1)
+            return;
+        if (quiet) {
+            failQuietly();
+        } else {
+            LJSONSchemaMessage m;
+            if (keyword == u"anyOf") {
+                m = Message(s, keyword, SchemaMessageText(SchemaText::AnyOf, {Decimal(n)}));
+            } else {
+                m = Message(s, keyword, SchemaMessageText(SchemaText::OneOf, {Decimal(matched), Decimal(n)}));
+                m.arguments.push_back(ArgInt(u"matched", matched));
+            }
+            m.arguments.push_back(ArgInt(u"nrSchemas", n));
+            m.reports = std::move(reports);
+            fail(std::move(m));
+        }
+    };
+    if (!s->anyOf.empty())
+        combination(u"anyOf", s->anyOf);
+    if (!s->oneOf.empty())
+        combination(u"oneOf", s->oneOf);
+    if (s->notSchema && !m_aborted) {
+        LJSONSchemaReport sub = SubReport();
+        ++m_quiet;
+        const bool matched = Eval(s->notSchema, inst, sub, nullptr);
+        --m_quiet;
+        if (matched && !m_aborted)
+            quiet ? failQuietly() : fail(Message(s, u"not", SchemaMessageText(SchemaText::Not)));
+    }
+    if (s->ifSchema && (s->thenSchema || s->elseSchema || a) && !m_aborted) {
+        LJSONSchemaReport ifReport = SubReport();
+        ++m_quiet;
+        bool cond = inPlace(s->ifSchema, ifReport);
+        --m_quiet;
+        CompiledSchema* branch = cond ? s->thenSchema : s->elseSchema;
+        if (branch && !m_aborted) {
+            LJSONSchemaReport sub = SubReport();
+            if (!inPlace(branch, sub)) {
+                if (quiet) {
+                    failQuietly();
+                } else {
+                    auto m = Message(s, cond ? u"then" : u"else",
+                                     SchemaMessageText(cond ? SchemaText::IfThen : SchemaText::IfElse));
+                    m.reports.emplace_back(branch->pointer, sub.TakeMessages());
+                    fail(std::move(m));
+                }
+            }
+        }
+    }
+    if (inst.IsObject() && !s->dependentSchemas.empty()) {
+        for (auto& [name, sub] : s->dependentSchemas)
+            if (!m_aborted && inst.Find(name).IsValid() && !inPlace(sub, report))
+                ok = false;
+    }
+
+    // Last, what no other keyword evaluated.
+    if (s->unevaluatedProperties && inst.IsObject() && !m_aborted && !local.allProps) {
+        std::unordered_set<u16v> seen(local.props.begin(), local.props.end());
+        std::vector<u16> unwanted;
+        for (std::uint32_t i = 0; i < inst.Size() && !m_aborted; ++i) {
+            u16v name = inst.MemberName(i);
+            if (seen.count(name))
+                continue;
+            m_path.push_back({false, 0, name});
+            LJSONSchemaReport sub = SubReport();
+            if (!EvalChild(s->unevaluatedProperties, inst.MemberValue(i), sub)) {
+                unwanted.emplace_back(name);
+                // A false schema says the member should not be there at all: the message below.
+                if (!(s->unevaluatedProperties->isBool && !s->unevaluatedProperties->boolValue))
+                    for (auto& m : sub.TakeMessages())
+                        report.Add(std::move(m));
+            }
+            m_path.pop_back();
+        }
+        if (!unwanted.empty()) {
+            auto arg = ArgStrings(u"unwanted", unwanted);
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(s, u"unevaluatedProperties",
+                                 SchemaMessageText(SchemaText::UnevaluatedProperties, {arg.json}));
+                m.arguments.push_back(std::move(arg));
+                fail(std::move(m));
+            }
+        }
+        local.allProps = true;
+    }
+    if (s->unevaluatedItems && inst.IsArray() && !m_aborted && !local.allItems) {
+        std::unordered_set<std::uint32_t> seen(local.itemIndices.begin(), local.itemIndices.end());
+        std::int64_t bad = 0;
+        for (std::uint32_t i = local.itemsUpTo; i < inst.Size() && !m_aborted; ++i) {
+            if (seen.count(i))
+                continue;
+            m_path.push_back({true, i, {}});
+            if (!EvalChild(s->unevaluatedItems, inst.Item(i), report))
+                ++bad;
+            m_path.pop_back();
+        }
+        if (bad) {
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(s, u"unevaluatedItems",
+                                 SchemaMessageText(SchemaText::UnevaluatedItems, {Decimal(bad)}));
+                m.arguments.push_back(ArgInt(u"found", bad));
+                fail(std::move(m));
+            }
+        }
+        local.allItems = true;
+    }
+    if (ann && ok)
+        ann->Merge(local);
+    return ok && !m_aborted;
+}
+
+bool SchemaWalker::EvalArray(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaReport& report,
+                             Annotations* a) {
+    bool ok = true;
+    const std::int64_t size = inst.Size();
+    auto fail = [&](LJSONSchemaMessage m) {
+        report.Add(std::move(m));
+        ok = false;
+    };
+    // In a quiet evaluation (whose messages nobody reads) no message is made.
+    const bool quiet = m_quiet > 0;
+    auto failQuietly = [&] {
+        report.Fail();
+        ok = false;
+    };
+    if (s->maxItems >= 0 && size > s->maxItems) {
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m = Message(s, u"maxItems",
+                             SchemaMessageText(SchemaText::MaxItems, {Decimal(s->maxItems), Decimal(size)}));
+            m.arguments.push_back(ArgInt(u"maxItems", s->maxItems));
+            m.arguments.push_back(ArgInt(u"found", size));
+            fail(std::move(m));
+        }
+    }
+    if (s->minItems >= 0 && size < s->minItems) {
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m = Message(s, u"minItems",
+                             SchemaMessageText(SchemaText::MinItems, {Decimal(s->minItems), Decimal(size)}));
+            m.arguments.push_back(ArgInt(u"minItems", s->minItems));
+            m.arguments.push_back(ArgInt(u"found", size));
+            fail(std::move(m));
+        }
+    }
+    if (s->uniqueItems && !AllUnique(inst))
+        quiet ? failQuietly() : fail(Message(s, u"uniqueItems", SchemaMessageText(SchemaText::UniqueItems)));
+    const std::uint32_t prefix = static_cast<std::uint32_t>(s->prefixItems.size());
+    for (std::uint32_t i = 0; i < inst.Size() && !m_aborted; ++i) {
+        CompiledSchema* c = i < prefix ? s->prefixItems[i] : s->items;
+        if (!c)
+            break;
+        m_path.push_back({true, i, {}});
+        ok = EvalChild(c, inst.Item(i), report) && ok;
+        m_path.pop_back();
+    }
+    if (a) {
+        a->itemsUpTo = std::max(a->itemsUpTo, std::min(prefix, inst.Size()));
+        if (s->items)
+            a->allItems = true;
+    }
+    if (s->contains && !m_aborted) {
+        std::int64_t matched = 0;
+        for (std::uint32_t i = 0; i < inst.Size() && !m_aborted; ++i) {
+            LJSONSchemaReport sub = SubReport();
+            m_path.push_back({true, i, {}});
+            ++m_quiet;
+            bool passed = EvalChild(s->contains, inst.Item(i), sub);
+            --m_quiet;
+            m_path.pop_back();
+            if (passed) {
+                ++matched;
+                if (a && s->draft >= 2020)
+                    a->itemIndices.push_back(i);
+            }
+        }
+        const std::int64_t least = s->minContains >= 0 ? s->minContains : 1;
+        if (matched < least) {
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = s->minContains >= 0
+                             ? Message(s, u"minContains",
+                                       SchemaMessageText(SchemaText::MinContains,
+                                                         {Decimal(matched), Decimal(least)}))
+                             : Message(s, u"contains", SchemaMessageText(SchemaText::Contains));
+                m.arguments.push_back(ArgInt(u"found", matched));
+                fail(std::move(m));
+            }
+        }
+        if (s->maxContains >= 0 && matched > s->maxContains) {
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(
+                    s, u"maxContains",
+                    SchemaMessageText(SchemaText::MaxContains, {Decimal(matched), Decimal(s->maxContains)}));
+                m.arguments.push_back(ArgInt(u"found", matched));
+                fail(std::move(m));
+            }
+        }
+    }
+    return ok;
+}
+
+bool SchemaWalker::EvalObject(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaReport& report,
+                              Annotations* a) {
+    bool ok = true;
+    const std::int64_t size = inst.Size();
+    auto fail = [&](LJSONSchemaMessage m) {
+        report.Add(std::move(m));
+        ok = false;
+    };
+    // In a quiet evaluation (whose messages nobody reads) no message is made.
+    const bool quiet = m_quiet > 0;
+    auto failQuietly = [&] {
+        report.Fail();
+        ok = false;
+    };
+    if (s->maxProperties >= 0 && size > s->maxProperties) {
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m = Message(
+                s, u"maxProperties",
+                SchemaMessageText(SchemaText::MaxProperties, {Decimal(size), Decimal(s->maxProperties)}));
+            m.arguments.push_back(ArgInt(u"found", size));
+            m.arguments.push_back(ArgInt(u"maxProperties", s->maxProperties));
+            fail(std::move(m));
+        }
+    }
+    if (s->minProperties >= 0 && size < s->minProperties) {
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m = Message(
+                s, u"minProperties",
+                SchemaMessageText(SchemaText::MinProperties, {Decimal(size), Decimal(s->minProperties)}));
+            m.arguments.push_back(ArgInt(u"found", size));
+            m.arguments.push_back(ArgInt(u"minProperties", s->minProperties));
+            fail(std::move(m));
+        }
+    }
+    if (!s->required.empty()) {
+        std::vector<u16> missing;
+        for (auto& n : s->required)
+            if (!inst.Find(n).IsValid())
+                missing.push_back(n);
+        if (!missing.empty()) {
+            std::vector<u16> sortedRequired = s->required;
+            std::sort(sortedRequired.begin(), sortedRequired.end());
+            std::sort(missing.begin(), missing.end());
+            auto miss = ArgStrings(u"missing", missing);
+            if (quiet) {
+                failQuietly();
+            } else {
+                auto m = Message(s, u"required", SchemaMessageText(SchemaText::Required, {miss.json}));
+                m.arguments.push_back(ArgStrings(u"required", sortedRequired));
+                m.arguments.push_back(std::move(miss));
+                fail(std::move(m));
+            }
+        }
+    }
+    for (auto& [name, names] : s->dependentRequired) {
+        if (!inst.Find(name).IsValid())
+            continue;
+        std::vector<u16> missing;
+        for (auto& p : names)
+            if (!inst.Find(p).IsValid())
+                missing.push_back(p);
+        if (missing.empty())
+            continue;
+        const char16_t* keyword = s->draft <= 7 ? u"dependencies" : u"dependentRequired";
+        auto required = ArgStrings(u"required", names);
+        auto miss = ArgStrings(u"missing", missing);
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m = Message(s, keyword,
+                             SchemaMessageText(SchemaText::Dependencies, {name, required.json, miss.json}));
+            m.arguments.push_back(ArgString(u"property", name));
+            m.arguments.push_back(std::move(required));
+            m.arguments.push_back(std::move(miss));
+            fail(std::move(m));
+        }
+    }
+    if (s->propertyNames) {
+        // Each name as a string value of its own: a document of one string node, kept for the
+        // next object (one of its own where a name's check comes back here).
+        std::unique_ptr<LJSONDocument> own;
+        if (!m_names)
+            m_names = std::make_unique<LJSONDocument>();
+        LJSONDocument* namesDoc = m_names.get();
+        if (m_namesBusy) {
+            own = std::make_unique<LJSONDocument>();
+            namesDoc = own.get();
+        } else {
+            m_namesBusy = true;
+        }
+        LJSONDocument& names = *namesDoc;
+        if (names.m_nodes.empty())
+            names.m_nodes.push_back({LJSONType::String, false, 0, 0, 0, 0});
+        // Names repeat from object to object: one that passed passes again (up to draft 7 no
+        // dynamic scope changes what a schema means).
+        const bool remember = s->draft <= 7;
+        for (std::uint32_t i = 0; i < inst.Size() && !m_aborted; ++i) {
+            u16v name = inst.MemberName(i);
+            if (remember && m_passedNames.count(PassedNameView{s->propertyNames, name}))
+                continue;
+            names.m_chars.assign(name);
+            names.m_nodes[0].count = static_cast<std::uint32_t>(name.size());
+            LJSONSchemaReport sub = SubReport();
+            m_path.push_back({false, 0, name});
+            bool passed = EvalChild(s->propertyNames, names.Root(), sub);
+            m_path.pop_back();
+            if (passed && remember && m_passedNames.size() < kPassedNamesKept)
+                m_passedNames.insert({s->propertyNames, u16(name)});
+            if (!passed && !m_aborted) {
+                if (quiet) {
+                    failQuietly();
+                } else {
+                    std::u16string cut;
+                    auto m = Message(s, u"propertyNames",
+                                     SchemaMessageText(SchemaText::PropertyNames, {CutText(name, cut)}));
+                    m.arguments.push_back(ArgString(u"property", name));
+                    m.reports.emplace_back(s->propertyNames->pointer, sub.TakeMessages());
+                    fail(std::move(m));
+                }
+            }
+        }
+        if (!own)
+            m_namesBusy = false;
+    }
+    if (s->properties.empty() && s->patternProperties.empty() && !s->additionalProperties)
+        return ok;
+    std::vector<u16> unwanted;
+    for (std::uint32_t i = 0; i < inst.Size() && !m_aborted; ++i) {
+        u16v name = inst.MemberName(i);
+        LJSONValue v = inst.MemberValue(i);
+        bool matched = false;
+        m_path.push_back({false, 0, name});
+        if (!s->properties.empty()) {
+            auto it = s->properties.find(name);
+            if (it != s->properties.end()) {
+                matched = true;
+                ok = EvalChild(it->second, v, report) && ok;
+            }
+        }
+        for (std::size_t p = 0; p < s->patternProperties.size() && !m_aborted; ++p) {
+            auto r = s->patternProperties[p].first->Search(name, &m_budget->patterns);
+            if (r == LJSONRegex::MatchResult::BudgetExhausted) {
+                Fatal(m_budget->PatternsSpent());
+            } else if (r == LJSONRegex::MatchResult::Match) {
+                matched = true;
+                ok = EvalChild(s->patternProperties[p].second, v, report) && ok;
+            } else if (r != LJSONRegex::MatchResult::NoMatch) {
+                auto m = Message(s, u"patternProperties", SchemaMessageText(SchemaText::RegexLimit));
+                m.arguments.push_back(ArgString(u"regex", s->patternTexts[p]));
+                Fatal(std::move(m));
+            }
+        }
+        if (!matched && s->additionalProperties && !m_aborted) {
+            LJSONSchemaReport sub = SubReport();
+            if (!EvalChild(s->additionalProperties, v, sub)) {
+                // A false schema says the member should not be there at all.
+                if (!(s->additionalProperties->isBool && !s->additionalProperties->boolValue))
+                    for (auto& m : sub.TakeMessages())
+                        report.Add(std::move(m));
+                unwanted.emplace_back(name);
+            }
+        }
+        if (a && matched)
+            a->props.push_back(name);
+        m_path.pop_back();
+    }
+    if (a && s->additionalProperties)
+        a->allProps = true;
+    if (!unwanted.empty()) {
+        std::sort(unwanted.begin(), unwanted.end());
+        auto arg = ArgStrings(u"unwanted", unwanted);
+        if (quiet) {
+            failQuietly();
+        } else {
+            auto m = Message(s, u"additionalProperties",
+                             SchemaMessageText(SchemaText::AdditionalProperties, {arg.json}));
+            m.arguments.push_back(std::move(arg));
+            fail(std::move(m));
+        }
+    }
+    return ok;
 }
 
 } // namespace qv::jsonschema

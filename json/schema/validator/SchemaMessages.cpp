@@ -26,6 +26,8 @@ const char16_t* SchemaTextTemplate(SchemaText id) {
         return u"ECMA 262 regex \"%s\" is invalid";
     case SchemaText::InvalidRegexBecause:
         return u"ECMA 262 regex \"%s\" is invalid: %s";
+    case SchemaText::PatternUnsupported:
+        return u"ECMA 262 regex \"%s\" cannot be matched by this validator: %s";
     case SchemaText::UnknownKeywords:
         return u"the following keywords are unknown and will be ignored: %s";
     case SchemaText::ReferenceLoop:
@@ -40,6 +42,20 @@ const char16_t* SchemaTextTemplate(SchemaText id) {
         return u"instance nesting exceeds the limit of %s levels; validation stopped";
     case SchemaText::RegexLimit:
         return u"regular expression matching exceeded its limits (pathological pattern?)";
+    case SchemaText::ReferenceDepth:
+        return u"references and sub-schemas nest deeper than the limit of %s levels; validation stopped";
+    case SchemaText::SchemaTooDeep:
+        return u"the schema nests deeper than the limit of %s levels; the schema is refused";
+    case SchemaText::StepLimit:
+        return u"validation needs more than %s steps, the limit for this instance; validation stopped";
+    case SchemaText::PatternBudget:
+        return u"regular expression matching needs more than %s steps in this check; validation stopped";
+    case SchemaText::TimeOut:
+        return u"the time-out of %s ms was reached; validation stopped";
+    case SchemaText::Stopped:
+        return u"the check was stopped";
+    case SchemaText::MoreMessages:
+        return u"%s further messages were not kept";
     case SchemaText::AdditionalItems:
         return u"array index out of range: additional items are not allowed (allowed: %s, found: %s)";
     case SchemaText::AdditionalProperties:
@@ -148,9 +164,17 @@ LJSONSchemaArgument ArgValue(std::u16string_view name, const LJSONValue& v) {
     return ArgJson(name, std::move(json), scalar, std::move(text));
 }
 
+std::u16string_view CutText(std::u16string_view text, std::u16string& buffer) {
+    if (text.size() <= kArgLimit)
+        return text;
+    buffer.assign(text.substr(0, kArgLimit));
+    buffer += u"...";
+    return buffer;
+}
+
 LJSONSchemaArgument ArgString(std::u16string_view name, std::u16string_view s) {
-    std::u16string json;
-    AppendJSONStringLiteral(json, s);
+    std::u16string json, cut;
+    AppendJSONStringLiteral(json, CutText(s, cut));
     return ArgJson(name, json, true, json.substr(1, json.size() - 2));
 }
 
@@ -164,10 +188,11 @@ LJSONSchemaArgument ArgBool(std::u16string_view name, bool b) {
 
 LJSONSchemaArgument ArgStrings(std::u16string_view name, const std::vector<std::u16string>& items) {
     std::u16string json = u"[";
+    std::u16string cut;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i)
             json += u',';
-        AppendJSONStringLiteral(json, items[i]);
+        AppendJSONStringLiteral(json, CutText(items[i], cut));
     }
     json += u']';
     return ArgJson(name, json, false, u"");

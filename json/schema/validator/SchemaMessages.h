@@ -24,6 +24,7 @@ enum class SchemaText {
     KeywordRequires,
     InvalidRegex,
     InvalidRegexBecause,
+    PatternUnsupported,
     UnknownKeywords,
     // references and limits
     ReferenceLoop,
@@ -32,6 +33,13 @@ enum class SchemaText {
     InvalidSchema,
     NestingLimit,
     RegexLimit,
+    ReferenceDepth,
+    SchemaTooDeep,
+    StepLimit,
+    PatternBudget,
+    TimeOut,
+    Stopped,
+    MoreMessages,
     // keywords
     AdditionalItems,
     AdditionalProperties,
@@ -80,7 +88,10 @@ std::u16string SchemaMessageText(SchemaText id, std::initializer_list<std::u16st
 // Values and texts in messages are cut at this many characters.
 constexpr std::size_t kArgLimit = 1000;
 
-// Named arguments of a message.
+// The text cut at kArgLimit characters (with "..."), in buffer when cut.
+std::u16string_view CutText(std::u16string_view text, std::u16string& buffer);
+
+// Named arguments of a message (texts cut at kArgLimit).
 LJSONSchemaArgument ArgValue(std::u16string_view name, const LJSONValue& value);
 LJSONSchemaArgument ArgString(std::u16string_view name, std::u16string_view text);
 LJSONSchemaArgument ArgInt(std::u16string_view name, std::int64_t n);

@@ -68,7 +68,9 @@ struct SyntaxContext {
     void RegexValid(u16v keyword, u16v pattern, LJSONSchemaArgument arg) {
         LJSONRegex re;
         u16 error;
-        if (!re.Compile(pattern, error))
+        bool unsupported = false;
+        // A valid pattern this engine cannot take is no syntax error: the walk says it.
+        if (!re.Compile(pattern, error, false, &unsupported) && !unsupported)
             Error(keyword, SchemaMessageText(SchemaText::InvalidRegex, {pattern}), {std::move(arg)});
     }
     // An array that must not be empty and whose items must be unique strings.

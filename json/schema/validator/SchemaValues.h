@@ -59,6 +59,11 @@ private:
 
 // The value of an integer's text, clamped to the 64-bit range.
 std::int64_t IntValue(const LJSONValue& value);
+// Patterns take ECMAScript's "u" flag where the draft asks for Unicode support (2020-12 on).
+inline bool UnicodePatterns(int draft) {
+    return draft >= 2020;
+}
+
 // Length in code points (a surrogate pair counts once).
 std::int64_t CodePointLength(u16v text);
 

@@ -37,6 +37,7 @@
 #include "platform/Utf.h"
 #include "tests/app/ui/AppWindowFixture.h"
 #include "tests/app/ui/ViewCapabilities.h"
+#include "tests/json/schema/HostileSchemas.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 #include "json/schemamodel/LJSONSchemaNode.h"
@@ -217,6 +218,35 @@ TEST_F(ViewCommands, ADraft2020SchemaShowsItsCardsAndChecksWithF11) {
     EXPECT_TRUE(texts.count(
         "object instance has unevaluated properties which the schema does not allow: [\"extra\"]"));
     SaveScreenshot("json-schema-2020-12-f11");
+}
+
+// F11 with each hostile schema as the document's schema: the check ends at its bound (the
+// window stays, the document keeps its text) and the results say why, or cap their records.
+TEST_F(ViewCommands, F11WithAHostileSchemaEndsAtItsBound) {
+    int n = 0;
+    for (const auto& c : qv::test::HostileSchemaCases()) {
+        // A document of megabytes opens in the Large File Viewer, which the batch and the
+        // driver cover.
+        if (c.instance.size() > 1000000)
+            continue;
+        SCOPED_TRACE(c.name);
+        const std::string schemaName = "hostile" + std::to_string(n) + ".schema.json";
+        qv::test::WriteFileBytes(m_dir.path() / schemaName, c.schema);
+        LQuorvinDocument* document = Open("hostile" + std::to_string(n++) + ".json", c.instance);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+        LFileAssociation association = document->GetAssociations();
+        association.m_jsonSchemaPath = qv::test::U16Path(m_dir.path() / schemaName);
+        document->SetAssociations(association);
+        ASSERT_TRUE(Enabled(cmd::kValidateJSONSchema));
+        Command(cmd::kValidateJSONSchema); // F11
+        ASSERT_TRUE(RunUntil([&] { return document->GetResults() != nullptr; }));
+        const LValidateResults* results = document->GetResults();
+        EXPECT_FALSE(results->Passed());
+        EXPECT_EQ(qv::U8(results->m_generalMessage).substr(0, c.outcome.size()), c.outcome);
+        if (n == 1)
+            SaveScreenshot("json-schema-f11-reference-chain");
+    }
 }
 
 TEST_F(ViewCommands, TheSchemaViewsCommandsInTheJSONMenuWorkInThatViewOnly) {

@@ -333,6 +333,14 @@ TEST_F(EditorArea, FormatsAssociationsAndRefusedViewSwitch) {
     // The lexer's schema mode follows the association: "type" is a keyword, then a name.
     EXPECT_EQ(Stc(schema)->GetStyleAt(2), 11);
     EXPECT_EQ(Stc(schema)->StyleGetForeground(11), wxColour(0x00, 0x80, 0x00));
+    // The words follow "$schema" as it is edited: draft 2020-12's, then draft 4's again.
+    const std::string named = "\"$schema\": \"https://json-schema.org/draft/2020-12/schema\", ";
+    Stc(schema)->InsertText(1, named);
+    EXPECT_TRUE(schema->GetJSONWords().count(u"prefixItems"));
+    EXPECT_FALSE(schema->GetJSONWords().count(u"divisibleBy"));
+    Stc(schema)->Undo(); // the edit taken back: unmodified again
+    EXPECT_FALSE(schema->GetJSONWords().count(u"prefixItems"));
+    EXPECT_EQ(schema->GetJSONWords().size(), 37u);
     schema->SetAssociations({});
     EXPECT_TRUE(schema->GetJSONWords().empty());
     EXPECT_EQ(Stc(schema)->GetStyleAt(2), 2);

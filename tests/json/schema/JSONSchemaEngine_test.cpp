@@ -1,11 +1,14 @@
 // The schema engine's building blocks and its report texts and pointers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <pthread.h>
 
 #include "platform/FileUrl.h"
 #include "platform/Utf.h"
+#include "tests/json/schema/HostileSchemas.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "json/convert/JSONToTree.h"
@@ -134,7 +137,7 @@ TEST(JSONRegex, FollowsECMAScriptSemantics) {
         ASSERT_TRUE(re.Compile(c.pattern, error)) << U8(c.pattern) << ": " << U8(error);
         EXPECT_EQ(re.Search(c.subject) == LJSONRegex::MatchResult::Match, c.match) << U8(c.pattern);
     }
-    for (const char16_t* bad : {u"(?<=a)b", u"(?<n>a)", u"a++", u"(?i)a", u"(abc", u"[a"}) {
+    for (const char16_t* bad : {u"a++", u"(?i)a", u"(abc", u"[a"}) {
         LJSONRegex re;
         std::u16string error;
         EXPECT_FALSE(re.Compile(bad, error)) << U8(bad);
@@ -319,6 +322,21 @@ TEST(JSONRegex, BracesAndQuantifiersReadAsECMAScriptDoes) {
         {u"a$+", kBoth, nullptr, nullptr},
         {u"\\b+", kBoth, nullptr, nullptr},
         {u"a\\B{2}", kBoth, nullptr, nullptr},
+        // Named groups and "\k<name>", look-behind, and the forms node reads without the "u" flag
+        // (a "-" beside a class escape, "\k" without named groups, any letter escaped).
+        {u"^(?<y>\\d{4})-\\k<y>$", kBoth, u"2020-2020", u"2020-2021"},
+        {u"^(?<a>x)(?<b>y)\\k<b>\\k<a>$", kBoth, u"xyyx", u"xyxy"},
+        {u"^\\k<a>(?<a>b)$", kBoth, u"b", u"bb"},
+        {u"^\\k$", kLegacy, u"k", u"\\k"},
+        {u"(?<=\\$)\\d+$", kBoth, u"$12", u"12"},
+        {u"(?<!a)b", kBoth, u"cb", u"ab"},
+        {u"^[\\w-.]+@[\\w-]+\\.\\w+$", kLegacy, u"a-b.c@d-e.fg", u"a b@c.d"},
+        {u"^[a-\\d]+$", kLegacy, u"a-1", u"b"},
+        {u"^[\\s-z]+$", kLegacy, u" -z", u"y"},
+        {u"^\\i\\j$", kLegacy, u"ij", u"i j"},
+        {u"(?<n>a)(?<n>b)", kBoth, nullptr, nullptr},
+        {u"(?<1a>x)", kBoth, nullptr, nullptr},
+        {u"\\k<x>(?<y>a)", kBoth, nullptr, nullptr},
     };
     std::string script = "const cases = [";
     int onRE2 = 0;
@@ -386,6 +404,37 @@ for (const [p, flags, yes, no] of cases) {
     }
     EXPECT_GT(uRefused, 0u); // the leniency above is real: the comparison ran in both modes
     EXPECT_GT(onRE2, 25);    // most valid cases were also searched on RE2
+}
+
+// Valid ECMAScript that PCRE2 cannot take (a count above 65535, a look-behind of no fixed
+// length) leaves the instance not checked, naming the pattern, in every draft: the schema is
+// not invalid (node takes both).
+TEST(JSONSchemaDrafts, APatternTheEngineCannotTakeLeavesTheInstanceNotChecked) {
+    for (const char* pattern : {"a{65536}", "(?<=a+)b"}) {
+        LJSONRegex re;
+        std::u16string error;
+        bool unsupported = false;
+        EXPECT_FALSE(re.Compile(U16(pattern), error, false, &unsupported)) << pattern;
+        EXPECT_TRUE(unsupported) << pattern << ": " << U8(error);
+        for (const char* uri :
+             {"http://json-schema.org/draft-04/schema#", "http://json-schema.org/draft-07/schema#",
+              "https://json-schema.org/draft/2020-12/schema"}) {
+            Outcome run = Validate(std::string(R"({"$schema":")") + uri +
+                                       R"(","properties":{"p":{"pattern":")" + pattern + R"("}}})",
+                                   R"({"p":"ab"})");
+            const LJSONSchemaMessage* fault = LJSONSchemaValidator::FindSchemaFault(run.report);
+            ASSERT_TRUE(fault) << uri << "\n" << Dump(run.records);
+            EXPECT_EQ(U8(fault->message)
+                          .rfind(std::string("ECMA 262 regex \"") + pattern +
+                                     "\" cannot be matched by this validator: ",
+                                 0),
+                      0u)
+                << U8(fault->message);
+        }
+    }
+    const qv::test::ProgramRun node = qv::test::RunProgram(
+        {"node", "-e", "new RegExp('a{65536}'); new RegExp('(?<=a+)b'); console.log('ok')"});
+    EXPECT_EQ(node.out, "ok\n") << node.err;
 }
 
 TEST(JSONRegex, PathologicalPatternStopsAtItsLimit) {
@@ -998,4 +1047,106 @@ TEST(JSONSchemaDrafts, AReferencedDocumentIsCheckedAgainstItsMetaSchema) {
     EXPECT_TRUE(LJSONSchemaValidator::FindSchemaFault(run.report)) << Dump(run.records);
     const std::string dump = Dump(run.records);
     EXPECT_NE(dump.find("[/minLength]"), std::string::npos) << dump;
+}
+
+// Each document is read by its own draft: a draft-7 schema's reference to a draft-04 document
+// keeps its boolean exclusiveMaximum, a draft-04 schema's reference to a draft-07 one its const,
+// and a document without "$schema" is read in the draft of the schema that refers to it.
+TEST(JSONSchemaDrafts, ReferencesAcrossDraftsReadEachDocumentByItsOwnDraft) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "d4.json", R"({"$schema":"http://json-schema.org/draft-04/schema#",
+        "type":"number","maximum":10,"exclusiveMaximum":true})");
+    qv::test::WriteFileBytes(dir / "d7.json",
+                             R"({"$schema":"http://json-schema.org/draft-07/schema#","const":5})");
+    qv::test::WriteFileBytes(dir / "d2019.json", R"({"$schema":"https://json-schema.org/draft/2019-09/schema",
+        "dependentRequired":{"a":["b"]}})");
+    qv::test::WriteFileBytes(dir / "plain.json", R"({"exclusiveMinimum":5})");
+    const std::u16string uri = qv::FileUrlFromPath(qv::test::U16Path(dir / "schema.json"));
+    auto loader = MakeJSONSchemaFileLoader(ReadJSONSchemaTextFile);
+    const std::string d4 = R"("$schema":"http://json-schema.org/draft-04/schema#",)";
+    const std::string d7 = R"("$schema":"http://json-schema.org/draft-07/schema#",)";
+    const std::string d2020 = R"("$schema":"https://json-schema.org/draft/2020-12/schema",)";
+    const struct {
+        const char* name;
+        std::string schema;
+        const char* instance;
+        bool valid;
+    } cases[] = {
+        {"draft 7 to draft 4: at the exclusive maximum", "{" + d7 + R"("$ref":"d4.json"})", "10", false},
+        {"draft 7 to draft 4: below it", "{" + d7 + R"("$ref":"d4.json"})", "9.5", true},
+        {"draft 4 to draft 7: not the constant", "{" + d4 + R"("$ref":"d7.json"})", "6", false},
+        {"draft 4 to draft 7: the constant", "{" + d4 + R"("$ref":"d7.json"})", "5", true},
+        {"draft 4 to 2019-09: a missing dependency", "{" + d4 + R"("allOf":[{"$ref":"d2019.json"}]})",
+         R"({"a":1})", false},
+        {"draft 4 to 2019-09: the dependency there", "{" + d4 + R"("allOf":[{"$ref":"d2019.json"}]})",
+         R"({"a":1,"b":2})", true},
+        {"2020-12 to a document without $schema: at the bound", "{" + d2020 + R"("$ref":"plain.json"})", "5",
+         false},
+        {"2020-12 to a document without $schema: above it", "{" + d2020 + R"("$ref":"plain.json"})", "6",
+         true},
+    };
+    for (const auto& c : cases) {
+        Outcome run = Validate(c.schema, c.instance, uri, loader);
+        EXPECT_FALSE(LJSONSchemaValidator::FindSchemaFault(run.report)) << c.name << "\n"
+                                                                        << Dump(run.records);
+        EXPECT_EQ(run.report.IsSuccess(), c.valid) << c.name << "\n" << Dump(run.records);
+    }
+    // Draft 4 reads the same document by its own rules: a number there is no exclusive bound.
+    Outcome refused = Validate("{" + d4 + R"("$ref":"plain.json"})", "6", uri, loader);
+    EXPECT_TRUE(LJSONSchemaValidator::FindSchemaFault(refused.report)) << Dump(refused.records);
+}
+
+// A check asked to stop, or past its deadline, ends without a verdict and says why.
+TEST(JSONSchemaReport, AStopOrTheDeadlineEndsTheCheck) {
+    auto schema = Parse(qv::test::FanOut(30, R"({"type":"string"})"));
+    auto instance = Parse("\"x\"");
+    std::atomic<bool> stop{true};
+    for (int round = 0; round < 2; ++round) {
+        LJSONSchemaValidator v;
+        if (round == 0)
+            v.SetStop(&stop);
+        else
+            v.SetDeadline(std::chrono::steady_clock::now() - std::chrono::seconds(1), 250);
+        LJSONSchemaReport report;
+        v.Validate(schema->Root(), u"", instance->Root(), report);
+        const LJSONSchemaMessage* fault = LJSONSchemaValidator::FindSchemaFault(report);
+        ASSERT_TRUE(fault) << U8(report.ToJSON());
+        EXPECT_EQ(U8(fault->message), round == 0 ? "the check was stopped"
+                                                 : "the time-out of 250 ms was reached; validation stopped");
+    }
+}
+
+// date-time from draft 6 on is RFC 3339's: a leap second where the time is 23:59 UTC. Draft 4
+// keeps the library's reading (no second 60).
+TEST(JSONSchemaDrafts, DateTimeTakesTheLeapSecondFromDraft6On) {
+    const struct {
+        const char* draft;
+        const char* value;
+        bool valid;
+    } cases[] = {
+        {"http://json-schema.org/draft-07/schema#", "1998-12-31T23:59:60Z", true},
+        {"http://json-schema.org/draft-06/schema#", "1998-12-31T15:59:60.123-08:00", true},
+        {"http://json-schema.org/draft-07/schema#", "1998-12-31T23:58:60Z", false},
+        {"http://json-schema.org/draft-07/schema#", "1998-12-31T23:59:61Z", false},
+        {"http://json-schema.org/draft-07/schema#", "1998-12-31T22:59:60Z", false},
+        {"http://json-schema.org/draft-04/schema#", "1998-12-31T23:59:60Z", false},
+        {"http://json-schema.org/draft-04/schema#", "1998-12-31T23:59:59Z", true},
+    };
+    for (const auto& c : cases) {
+        Outcome run = Validate(std::string(R"({"$schema":")") + c.draft + R"(","format":"date-time"})",
+                               std::string("\"") + c.value + "\"");
+        EXPECT_EQ(run.report.IsSuccess(), c.valid) << c.draft << " " << c.value << "\n" << Dump(run.records);
+    }
+}
+
+// Pattern work in proportion to the values is free of the check's pattern budget: a look-ahead
+// (PCRE2) over thousands of long values is checked, not given up.
+TEST(JSONSchemaReport, LinearPatternWorkOnLongValuesIsNotCharged) {
+    std::string instance = "[";
+    for (int i = 0; i < 2000; ++i)
+        instance += std::string(i ? "," : "") + "\"" + std::string(3000, 'a') + "1\"";
+    instance += "]";
+    Outcome run = Validate(R"({"items":{"pattern":"^(?=.*\\d).{8,}$"}})", instance);
+    EXPECT_FALSE(LJSONSchemaValidator::FindSchemaFault(run.report)) << Dump(run.records).substr(0, 500);
+    EXPECT_TRUE(run.report.IsSuccess());
 }

@@ -1,6 +1,6 @@
 // Runs the JSON-Schema-Test-Suite: drafts 3 and 4 from the Debian package, drafts 6, 7, 2019-09
-// and 2020-12 from the package or the suite beside the checkout. Every required case must pass;
-// the optional ones are counted and listed.
+// and 2020-12 from the package and the copy in tests/data. Every required case must pass; the
+// optional ones are counted and listed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,13 +133,11 @@ void RunDraft(const std::string& draft) {
     RunDraftIn(draft, dir, kJSONSchemaSuite / "remotes");
 }
 
-// The newer drafts: the Debian package has some of them, the suite beside the checkout all.
+// The newer drafts: the Debian package has some of them, the copy in tests/data all.
 void RunNewerDraft(const std::string& draft) {
     const std::vector<qv::test::SuiteDraftFolders> found = qv::test::FindSuiteDraft(draft);
-    if (found.empty())
-        GTEST_SKIP() << "no JSON Schema test suite for " << draft
-                     << ": neither the json-schema-test-suite package nor shared/data/json-schema-test-suite "
-                        "has it";
+    ASSERT_FALSE(found.empty()) << "no JSON Schema test suite for " << draft << " in "
+                                << qv::test::JSONSchemaSuiteCopy();
     for (const auto& folders : found) {
         std::cout << draft << " from " << folders.tests << "\n";
         RunDraftIn(draft, folders.tests, folders.remotes);

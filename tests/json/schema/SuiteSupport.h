@@ -42,24 +42,20 @@ inline bool LoadSuiteRemote(const std::u16string& uri, std::u16string& text, std
     return LoadRemoteFrom(kJSONSchemaSuite / "remotes", uri, text, error);
 }
 
-// Where a draft's tests and their remotes are: the Debian package first, then the newer suite
-// beside the checkout (shared/data, in a folder above the source tree). Empty when neither has
-// the draft.
+// Where a draft's tests and their remotes are: the Debian package (drafts 3 to 7), and the copy
+// of the suite that travels with the sources (tests/data, drafts 6 to 2020-12).
 struct SuiteDraftFolders {
     std::filesystem::path tests, remotes;
 };
+inline std::filesystem::path JSONSchemaSuiteCopy() {
+    return DataDir() / "json-schema-test-suite";
+}
 inline std::vector<SuiteDraftFolders> FindSuiteDraft(const std::string& draft) {
     std::vector<SuiteDraftFolders> found;
     if (std::filesystem::is_directory(kJSONSchemaSuite / "tests" / draft))
         found.push_back({kJSONSchemaSuite / "tests" / draft, kJSONSchemaSuite / "remotes"});
-    for (std::filesystem::path up = std::filesystem::absolute(DataDir()).lexically_normal();
-         up.has_relative_path(); up = up.parent_path()) {
-        const std::filesystem::path suite = up / "shared" / "data" / "json-schema-test-suite";
-        if (std::filesystem::is_directory(suite / draft)) {
-            found.push_back({suite / draft, suite / "remotes"});
-            break;
-        }
-    }
+    if (std::filesystem::is_directory(JSONSchemaSuiteCopy() / draft))
+        found.push_back({JSONSchemaSuiteCopy() / draft, JSONSchemaSuiteCopy() / "remotes"});
     return found;
 }
 

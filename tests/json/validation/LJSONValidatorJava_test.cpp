@@ -4,9 +4,11 @@
 
 #include <map>
 
+#include "engine/catalog/LXMLCatalog.h"
 #include "engine/validation/LDocumentLoader.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
 #include "json/validation/LJSONValidatorJava.h"
 
 using qv::U16;
@@ -261,4 +263,50 @@ TEST(LJSONValidatorJava, FilesGetWhatTheirTextGets) {
         EXPECT_EQ(file->m_done, given->m_done);
         EXPECT_EQ(file->m_valid, given->m_valid);
     }
+}
+
+// References to https addresses reach local copies through the user catalog: a "uri" entry for
+// one document, a "rewriteURI" entry for a folder of them (nothing is fetched). Without the
+// catalog the reference is unresolvable; a saved catalog keeps both kinds of entry.
+TEST(LJSONValidatorJava, CatalogEntriesMapReferencedAddressesToLocalFiles) {
+    TempDir dir;
+    WriteFileBytes(
+        dir / "copies" / "types.json",
+        R"({"$schema":"https://json-schema.org/draft/2020-12/schema","$defs":{"n":{"type":"integer"}}})");
+    WriteFileBytes(dir / "one.json", R"({"$defs":{"s":{"type":"string"}}})");
+    WriteFileBytes(
+        dir / "catalog.xml",
+        R"(<catalog><uri name="https://example.com/one.json" uri="one.json"/>)"
+        R"(<rewriteURI uriStartString="https://schemas.example.com/" rewritePrefix="copies/"/></catalog>)");
+    WriteFileBytes(dir / "schema.json", R"({"$schema":"https://json-schema.org/draft/2020-12/schema",
+        "properties":{"n":{"$ref":"https://schemas.example.com/types.json#/$defs/n"},
+                      "s":{"$ref":"https://example.com/one.json#/$defs/s"}}})");
+    WriteFileBytes(dir / "good.json", R"({"n":1,"s":"x"})");
+    WriteFileBytes(dir / "bad.json", R"({"n":"1","s":2})");
+    LXMLCatalog catalog;
+    catalog.SetUserCatalogPath(U16Path(dir / "catalog.xml"));
+    ASSERT_TRUE(catalog.Load());
+    for (const char* name : {"good.json", "bad.json"}) {
+        LJSONValidatorJava validator;
+        validator.Init(&catalog, nullptr, false);
+        LValidateItem item;
+        item.m_path = U16Path(dir / name);
+        item.m_externalSchema = U16Path(dir / "schema.json");
+        auto results = validator.Validate(item);
+        EXPECT_TRUE(results->m_done) << name << ": " << U8(results->m_generalMessage);
+        EXPECT_EQ(results->m_valid, std::string(name) == "good.json") << name << "\n" << Records(*results);
+    }
+    LJSONValidatorJava without;
+    LValidateItem item;
+    item.m_path = U16Path(dir / "good.json");
+    item.m_externalSchema = U16Path(dir / "schema.json");
+    auto results = without.Validate(item);
+    EXPECT_FALSE(results->m_done);
+    EXPECT_EQ(U8(results->m_generalMessage).rfind("Not checked: unresolvable JSON Reference", 0), 0u)
+        << U8(results->m_generalMessage);
+    std::u16string error;
+    ASSERT_TRUE(catalog.SaveUserCatalog(error)) << U8(error);
+    const std::string saved = qv::test::ReadFileBytes(dir / "catalog.xml");
+    EXPECT_NE(saved.find(R"(uriStartString="https://schemas.example.com/")"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"(name="https://example.com/one.json")"), std::string::npos) << saved;
 }
