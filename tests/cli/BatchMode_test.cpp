@@ -271,9 +271,9 @@ TEST(BatchMode, JSONSchemaUnitsEndHostileChecksAtTheirBounds) {
     const ProgramRun timedRun = folder.Run(timed);
     EXPECT_EQ(timedRun.exitCode, 0) << timedRun.err;
     const std::string timedLog = ReadFileBytes(folder.root() / "logs/timed.xml");
-    EXPECT_NE(timedLog.find("<general>Not checked: the time-out of 1 ms was reached; validation stopped"),
-              std::string::npos)
-        << timedLog;
+    // The unit's watchdog or the check's own deadline, whichever comes first, tells the time-out.
+    EXPECT_NE(timedLog.find(R"(done="false")"), std::string::npos) << timedLog;
+    EXPECT_NE(timedLog.find("ime-out of 1 ms was reached"), std::string::npos) << timedLog;
 }
 
 TEST(BatchMode, PostRunTaskReadsTheFinishedLog) {
