@@ -434,7 +434,7 @@ bool AtomicFile::LinkUnnamed(std::string& name) {
 }
 
 bool AtomicFile::Commit(struct stat* written) {
-    return PrepareCommit(m_sync, written) && FinishCommit(m_sync);
+    return PrepareCommit(m_sync, written) && FinishCommit(m_sync, written);
 }
 
 bool AtomicFile::FailCommit(std::string_view step, int error) {
@@ -489,7 +489,7 @@ bool AtomicFile::KeepAttributes(struct stat& st) {
     return true;
 }
 
-bool AtomicFile::FinishCommit(bool syncFolder) {
+bool AtomicFile::FinishCommit(bool syncFolder, struct stat* written) {
     if (InPlace()) {
         // Written and synced by the preparation.
         Discard();
@@ -503,8 +503,12 @@ bool AtomicFile::FinishCommit(bool syncFolder) {
     }
     const int fd = m_fd;
     m_fd = -1;
-    if (close(fd) != 0)
+    // The file's status is taken again once it has its name (a rename changes its status time).
+    int status = written ? dup(fd) : -1;
+    if (close(fd) != 0) {
+        CloseQuietly(status);
         return FailCommit("cannot write", errno);
+    }
     const std::size_t slash = m_target.rfind('/');
     const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
     // Unsynced, the names are exchanged instead: a rename over a file makes ext4 write the new
@@ -517,8 +521,13 @@ bool AtomicFile::FinishCommit(bool syncFolder) {
         unlinkat(m_folderFd, m_tempName.c_str(), 0);
     }
     if (!exchanged &&
-        (FileOperationFails() || renameat(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str()) != 0))
+        (FileOperationFails() || renameat(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str()) != 0)) {
+        CloseQuietly(status);
         return FailCommit("cannot replace", errno);
+    }
+    if (status >= 0)
+        fstat(status, written);
+    CloseQuietly(status);
     m_tempName.clear();
     m_tempRecord.Remove();
     m_replaced = true;

@@ -77,7 +77,7 @@ private:
     // Commit in two steps: the content takes the replaced file's mode and owner (and is synced),
     // then it takes the target's name (and the folder is synced).
     bool PrepareCommit(bool sync, struct stat* written);
-    bool FinishCommit(bool syncFolder);
+    bool FinishCommit(bool syncFolder, struct stat* written = nullptr);
     // Opens the target for a write in place, the content going to a file in the temp folder.
     bool OpenInPlace();
     // Copies the content over the target, its old content kept and put back on a failure.

@@ -191,10 +191,6 @@ bool QuorvinAppApp::InitInstance() {
     if (m_outcome == LStartupOutcome::NoMainWindow)
         std::fprintf(stderr, "QuorvinApp: the main window could not be created.\n");
     if (m_outcome == LStartupOutcome::MainWindow) {
-        // What killed runs left behind (working copies of large files, Java's part files).
-        qv::RemoveLeftoverFiles(qv::LeftoverLedgerFolder(), &m_mendedSaves);
-        for (const std::u16string& note : m_mendedSaves)
-            std::fprintf(stderr, "QuorvinApp: %s\n", qv::Utf16ToUtf8(note).c_str());
         m_startupDone = true;
         if (m_windowDrawn)
             QueueStartQuestions();
@@ -423,6 +419,18 @@ void QuorvinAppApp::OfferRecoveredDocuments() {
     LAppRecovery(GetEditor(), m_glue->GetOpener(), GetRecoveryStore()).Offer();
 }
 
+void QuorvinAppApp::SettleLeftovers() {
+    std::vector<std::u16string> notes;
+    qv::RemoveLeftoverFiles(qv::LeftoverLedgerFolder(), &notes);
+    for (std::u16string& note : notes) {
+        std::fprintf(stderr, "QuorvinApp: %s\n", qv::Utf16ToUtf8(note).c_str());
+        m_mendedSaves.push_back(std::move(note));
+    }
+    // Told with the start's questions, or at once when they were asked already.
+    if (!notes.empty() && m_startQuestionsQueued)
+        CallAfter(&QuorvinAppApp::TellMendedSaves);
+}
+
 void QuorvinAppApp::TellMendedSaves() {
     if (m_endingSession || !m_mainFrame || m_mendedSaves.empty())
         return;
@@ -517,7 +525,10 @@ void QuorvinAppApp::OnJavaStartEnded() {
 void QuorvinAppApp::OnIdle(wxIdleEvent& event) {
     // Queued files (dropped or handed over) wait until there are documents to open them in,
     // and for the end of a run on the explorer's files: opening asks questions of its own.
-    if (GetOpenDocuments() && !m_glue->GetExplorerPage().GetRunGuard().IsRunning())
+    if (GetOpenDocuments() && !m_glue->GetExplorerPage().GetRunGuard().IsRunning() && !GetOpenQueue().empty()) {
+        // A file handed over may be one a run killed since this start cut short.
+        SettleLeftovers();
         ProcessOpenQueue();
+    }
     event.Skip();
 }
