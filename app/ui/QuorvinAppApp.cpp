@@ -121,7 +121,8 @@ QuorvinAppApp::QuorvinAppApp()
                           .mediumFont = &m_mediumFont,
                           .xslEngineReady = [this] { return !GetStartup().IsJavaStartPending(); },
                           .recoveryStore = &GetRecoveryStore(),
-                          .recoverySnapshot = GetRecoverySnapshot().get()})),
+                          .recoverySnapshot = GetRecoverySnapshot().get(),
+                          .recoveryWriter = &GetRecoveryWriter()})),
       m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
     // Before GTK starts (wx starts it after making this object).
     ChooseSettingsBackend();
