@@ -492,29 +492,6 @@ TEST(AtomicFileKilled, AnInPlaceWriteCutAtAnyStepIsMendedAtTheNextStart) {
     EXPECT_TRUE(sawTorn) << "no step left the file torn: the kill never came inside the write";
 }
 
-// Saves the file (which has a second name, so it is written in place) in a process killed at one
-// guarded step after another until a kill leaves the file torn: the new content's start over the
-// old. Each earlier cut is mended before the next try. False when no kill left it torn.
-bool CutWhileWriting(const fs::path& file, const std::string& oldContent, const std::string& newContent) {
-    for (long step = 1; step < 200; ++step) {
-        WriteFileBytes(file, oldContent);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            qv::ArmFileOperationKill(step);
-            AtomicFile out;
-            _exit(out.Open(file.string()) && out.Write(newContent) && out.Commit() ? 0 : 1);
-        }
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid || !WIFSIGNALED(status))
-            return false;
-        const std::string cut = ReadFileBytes(file);
-        if (cut != oldContent && cut != newContent)
-            return true;
-        qv::RemoveLeftoverFiles();
-    }
-    return false;
-}
-
 // A later start puts the kept copy back only over a file that is still as the cut left it: one
 // another program wrote since (in place or by a new file) keeps what it holds, and the note names
 // both it and the copy, which stays; a record whose copy is gone (a reboot emptied its folder)
@@ -553,7 +530,7 @@ TEST(AtomicFileKilled, ACutSaveIsPutBackOnlyWhileTheFileIsAsTheCutLeftIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(CutWhileWriting(file, oldContent, newContent));
+        ASSERT_TRUE(qv::test::CutInPlaceSave(file, oldContent, newContent));
         const std::string cut = ReadFileBytes(file);
         ASSERT_EQ(KeptCopies().size(), 1u);
         c.meanwhile();
