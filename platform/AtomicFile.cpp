@@ -208,9 +208,13 @@ bool AtomicFile::Open(const std::string& path, unsigned createMode) {
     if (stat(m_target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
         (existing.st_nlink > 1 || !CanKeepOwner(existing))) {
         CloseQuietly(m_folderFd);
-        if (OpenInPlace())
+        int error = 0;
+        if (OpenInPlace(error))
             return true;
-        // Not writable: it is replaced as the user asked (a read-only file saved anyway).
+        // Not writable: it is replaced as the user asked (a read-only file saved anyway). Any
+        // other failure fails the save: a new file would break the links.
+        if (error != EACCES && error != EPERM && error != EROFS)
+            return Fail("cannot write", m_target, error);
         m_folderFd = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_folderFd < 0)
             return Fail("cannot write", m_target, errno);
@@ -244,21 +248,28 @@ bool AtomicFile::Open(const std::string& path, unsigned createMode) {
     m_tempRecord.Remove();
     CloseQuietly(m_folderFd);
     // A folder that may not be changed still lets a writable file in it be written.
-    if ((error == EACCES || error == EPERM) && OpenInPlace())
+    int inPlaceError = 0;
+    if ((error == EACCES || error == EPERM) && OpenInPlace(inPlaceError))
         return true;
     return Fail("cannot create a file beside", m_target, error);
 }
 
-bool AtomicFile::OpenInPlace() {
+bool AtomicFile::OpenInPlace(int& error) {
     struct stat st;
-    if (stat(m_target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (stat(m_target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISREG(st.st_mode) ? errno : EISDIR;
         return false;
+    }
     const std::string folder = PathToNative(TempFolder());
-    if (folder.empty())
+    if (folder.empty()) {
+        error = ENOENT;
         return false;
+    }
     const int target = FileOperationFails() ? -1 : open(m_target.c_str(), O_RDWR | O_CLOEXEC);
-    if (target < 0)
+    if (target < 0) {
+        error = errno;
         return false;
+    }
     int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {
         std::string name = folder + "qv-XXXXXX";
@@ -267,6 +278,7 @@ bool AtomicFile::OpenInPlace() {
             unlink(name.c_str());
     }
     if (fd < 0) {
+        error = errno;
         close(target);
         return false;
     }

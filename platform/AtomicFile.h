@@ -79,7 +79,7 @@ private:
     bool PrepareCommit(bool sync, struct stat* written);
     bool FinishCommit(bool syncFolder, struct stat* written = nullptr);
     // Opens the target for a write in place, the content going to a file in the temp folder.
-    bool OpenInPlace();
+    bool OpenInPlace(int& error);
     // Copies the content over the target, its old content kept and put back on a failure.
     bool WriteInPlace(struct stat* written);
     // A synced copy of the target's old content where a reboot keeps it, entered in record at
