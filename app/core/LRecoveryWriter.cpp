@@ -23,6 +23,16 @@ void LRecoveryWriter::NoteChange() {
     m_wake.notify_one();
 }
 
+void LRecoveryWriter::WriteNow() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_last = Clock::now();
+        m_first = m_last;
+        m_now = true;
+    }
+    m_wake.notify_one();
+}
+
 void LRecoveryWriter::Stop() {
     {
         std::lock_guard lock(m_mutex);
@@ -44,12 +54,14 @@ void LRecoveryWriter::Run() {
         m_wake.wait(lock, [this] { return m_stop || m_first.has_value(); });
         if (m_stop)
             return;
-        const Clock::time_point due = std::max(Due(*m_first, m_last, m_timing), m_notBefore);
+        const Clock::time_point due =
+            m_now ? m_notBefore : std::max(Due(*m_first, m_last, m_timing), m_notBefore);
         if (Clock::now() < due) {
             m_wake.wait_until(lock, due, [this] { return m_stop; });
             continue;
         }
         m_first.reset();
+        m_now = false;
         lock.unlock();
         std::u16string error;
         const bool written = m_snapshot->WriteCurrent(error);

@@ -33,6 +33,8 @@ public:
 
     // GUI thread: the snapshot's copies changed.
     void NoteChange();
+    // The same, written at once (long work on the GUI thread begins).
+    void WriteNow();
     // Ends the thread once a write under way has ended; nothing is written after it.
     void Stop();
 
@@ -50,6 +52,7 @@ private:
     std::optional<Clock::time_point> m_first; // the first change not written
     Clock::time_point m_last;                 // the last change
     Clock::time_point m_notBefore;            // after a failed write
+    bool m_now = false;                       // the next write is due at once
     std::u16string m_lastError;               // said once until it changes
     std::thread m_thread;
 };

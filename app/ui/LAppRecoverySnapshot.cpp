@@ -48,6 +48,15 @@ void LAppRecoverySnapshot::RefreshNow() {
         m_writer->NoteChange();
 }
 
+void LAppRecoverySnapshot::RefreshBeforeLongWork() {
+    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
+    if (!m_snapshot || !editor || !m_snapshot->HasChanges())
+        return;
+    m_due.Stop();
+    if (m_snapshot->Refresh(*editor) && m_writer)
+        m_writer->WriteNow();
+}
+
 void LAppRecoverySnapshot::OnDocumentFileChanged(LDocumentInterface&) {
     if (m_snapshot)
         m_snapshot->NoteChange();

@@ -30,6 +30,9 @@ public:
     void Attach(CMainFrame* frame);
     // Takes the copies now when they are out of date (the idle handler's work).
     void RefreshNow();
+    // Long work on the GUI thread begins: the copies are taken now, whatever the last one cost,
+    // and written at once, so that an end meanwhile finds every key typed before it.
+    void RefreshBeforeLongWork();
 
     // LDocumentEventsListener
     void OnDocumentFileChanged(LDocumentInterface& document) override;

@@ -147,6 +147,10 @@ bool QuorvinAppApp::OnInit() {
 
 bool QuorvinAppApp::InitInstance() {
     m_previousUiHooks = qv::SetUiHooks(&m_uiHooks);
+    m_uiHooks.SetBeforeLongWork([this] {
+        if (m_mainFrame)
+            m_glue->GetRecoverySnapshot().RefreshBeforeLongWork();
+    });
     m_dialogs.Register();
     m_tabTips.Register();
     // The next step of the session's end waits until a dialog's modal loop has returned.

@@ -187,6 +187,8 @@ bool WxUiHooks::AskPassword(const std::u16string& prompt, const std::u16string& 
 }
 
 void WxUiHooks::BeginWaitCursor() {
+    if (!wxIsBusy() && m_beforeLongWork)
+        m_beforeLongWork();
     wxBeginBusyCursor();
 }
 

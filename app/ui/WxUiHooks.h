@@ -19,6 +19,9 @@ public:
     explicit WxUiHooks(std::function<wxWindow*()> parent);
 
     void SetSilent(bool silent) { m_silent = silent; }
+    // Called as long work on the GUI thread begins (the outermost wait cursor): what must not
+    // wait for the GUI thread (the recovery copies) is brought up to date first.
+    void SetBeforeLongWork(std::function<void()> before) { m_beforeLongWork = std::move(before); }
 
     void ShowMessage(const std::u16string& text, const std::u16string& caption,
                      qv::MessageKind kind) override;
@@ -41,4 +44,5 @@ private:
 
     std::function<wxWindow*()> m_parent;
     bool m_silent = false;
+    std::function<void()> m_beforeLongWork;
 };

@@ -646,7 +646,8 @@ TEST(RecoverySnapshot, WrittenWhileTheProgramRunsSoThatAKillLosesNothingTaken) {
 }
 
 // The writer's time: a quiet moment after the last change, and while changes go on at most a
-// while after the first one not written. Its thread writes once a change has been noted.
+// while after the first one not written (at once when long work on the GUI thread begins). Its
+// thread writes once a change has been noted.
 TEST(RecoveryWriter, WritesAQuietMomentAfterTheLastChangeAndAtMostAWhileAfterTheFirst) {
     using namespace std::chrono_literals;
     const LRecoveryWriteTiming timing{2000ms, 5000ms};
@@ -671,15 +672,28 @@ TEST(RecoveryWriter, WritesAQuietMomentAfterTheLastChangeAndAtMostAWhileAfterThe
     documents.documents = {&typed};
     LRecoveryStore store(folder.string());
     auto snapshot = std::make_shared<LRecoverySnapshot>(store);
-    LRecoveryWriter writer(snapshot, {1ms, 1ms});
-    snapshot->Refresh(documents);
-    writer.NoteChange();
     // Bounded only against a hang.
-    const auto end = std::chrono::steady_clock::now() + qv::test::kHangBound;
-    while (CopiesIn(folder).empty() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(CopiesIn(folder).size(), 1u);
-    EXPECT_EQ(CopiesIn(folder)[0].m_text, u"<a>typed</a>");
+    const auto waitForCopyOf = [&](const std::u16string& text) {
+        const auto end = std::chrono::steady_clock::now() + qv::test::kHangBound;
+        while (std::chrono::steady_clock::now() < end &&
+               !(CopiesIn(folder).size() == 1 && CopiesIn(folder)[0].m_text == text))
+            std::this_thread::sleep_for(5ms);
+        return CopiesIn(folder).size() == 1 && CopiesIn(folder)[0].m_text == text;
+    };
+    {
+        LRecoveryWriter writer(snapshot, {1ms, 1ms});
+        snapshot->Refresh(documents);
+        writer.NoteChange();
+        EXPECT_TRUE(waitForCopyOf(u"<a>typed</a>"));
+    }
+    // Long work on the GUI thread begins: written at once, not after the quiet moment.
+    LRecoveryWriter writer(snapshot, {1h, 1h});
+    typed.m_text = u"<a>typed before the long work</a>";
+    ++typed.changes;
+    snapshot->NoteChange();
+    snapshot->Refresh(documents);
+    writer.WriteNow();
+    EXPECT_TRUE(waitForCopyOf(u"<a>typed before the long work</a>"));
     writer.Stop();
 }
 
