@@ -1,8 +1,6 @@
 #include "app/ui/LAppChangedOnDisk.h"
 
-#include <wx/app.h>
 #include <wx/event.h>
-#include <wx/evtloop.h>
 
 #include "app/core/DocumentCommands.h"
 #include "app/ui/CMainFrame.h"
@@ -18,10 +16,9 @@ namespace {
 
 constexpr int kLaterMilliseconds = 250;
 
-// Whether a modal loop (a dialog, a message box, a menu) runs inside the main one.
+// Whether a modal dialog (a question, a message box, a file chooser) is open.
 bool InsideModalLoop() {
-    const wxEventLoopBase* active = wxEventLoopBase::GetActive();
-    return LModalDialogTracker::IsAnyDialogOpen() || (active && wxTheApp && active != wxTheApp->GetMainLoop());
+    return LModalDialogTracker::IsAnyDialogOpen();
 }
 
 // Whether the file is newer on disk than what the document last read or wrote.

@@ -24,6 +24,7 @@
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "engine/results/LValidateResults.h"
+#include "grid/ui/DrawingHandlers.h"
 #include "grid/ui/ToolkitStartup.h"
 #include "platform/LeftoverFiles.h"
 #include "platform/RegistryStore.h"
@@ -135,6 +136,11 @@ QuorvinAppApp::QuorvinAppApp()
 QuorvinAppApp::~QuorvinAppApp() {
     // The handlers stay until the process ends (a second signal does not cut the end short).
     g_signalTarget = nullptr;
+}
+
+void QuorvinAppApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const {
+    const qv::ui::DrawingHandlerScope scope(event);
+    wxApp::CallEventHandler(handler, functor, event);
 }
 
 bool QuorvinAppApp::Initialize(int& argc, wxChar** argv) {

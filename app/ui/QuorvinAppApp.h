@@ -24,6 +24,8 @@
 
 class QuorvinAppApp : public wxApp, public LQuorvinAppCore, public LMainFrameOwner {
 public:
+    // Counts the paint, size and update handlers (qv::ui::DrawingHandlerScope).
+    void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override;
     QuorvinAppApp();
     ~QuorvinAppApp() override;
 

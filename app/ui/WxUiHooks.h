@@ -1,6 +1,7 @@
 // The engine's message boxes, questions, file dialogs and wait cursor as wx dialogs of the main
 // window. While the session ends nothing is shown: questions get their default answers and
-// messages go to standard error.
+// messages go to standard error. Nothing shows inside a paint, size or update handler either: a
+// message waits until the handler has returned.
 #pragma once
 
 #include <functional>
@@ -40,6 +41,8 @@ public:
     static void FitMessageBoxesToTheirTitles();
 
 private:
+    // True (and said on standard error) when a question comes inside a paint or update handler.
+    static bool RefusedInsideDrawing(const std::u16string& caption, const std::u16string& question);
     bool ShowFileDialog(bool save, const qv::FileDialogRequest& request, std::u16string& path);
 
     std::function<wxWindow*()> m_parent;

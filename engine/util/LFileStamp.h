@@ -23,4 +23,10 @@ struct LFileStamp {
     static bool FromStatus(const struct stat& st, LFileStamp& stamp);
     bool operator==(const LFileStamp& other) const;
     bool operator!=(const LFileStamp& other) const { return !(*this == other); }
+    // The same file with the same content as far as a write tells: device, inode, size and
+    // modification time (a new mode, owner or ACL changes only the status time).
+    bool SameContent(const LFileStamp& other) const {
+        return m_device == other.m_device && m_inode == other.m_inode && m_size == other.m_size &&
+               m_modifiedNs == other.m_modifiedNs;
+    }
 };

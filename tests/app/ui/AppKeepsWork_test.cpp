@@ -195,9 +195,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppKeepsWorkCutSave,
                          testing::Values(CutCase{"untouched", false}, CutCase{"rewritten_since", true}),
                          [](const testing::TestParamInfo<CutCase>& param) { return param.param.name; });
 
-// Another program writes the file while its document is open and the window stays active: Ctrl+S
-// asks first. No leaves the other program's text (and the offer to reload it comes after the
-// question, never over it); Yes writes the document's, and nobody asks about reloading it.
+// Another program writes the file while its document is open and the window stays active; the
+// user says No to reloading it (the folder's watcher offers that), then presses Ctrl+S: the save
+// asks first. No leaves the other program's text; Yes writes the document's, and nobody asks
+// about reloading the program's own write.
 TEST_F(AppKeepsWork, SaveAsksBeforeItWritesOverAnotherProgramsChange) {
     const fs::path file = m_root / "work" / "doc.xml";
     qv::test::WriteFileBytes(file, "<doc>\n</doc>\n");
@@ -210,41 +211,37 @@ TEST_F(AppKeepsWork, SaveAsksBeforeItWritesOverAnotherProgramsChange) {
     EXPECT_TRUE(app->WaitUntilIdle());
     const std::string theirs = "<theirs/>\n";
     qv::test::WriteFileBytes(file, theirs);
-
-    // No (the default).
-    ASSERT_TRUE(m_x.PressKey("s", true));
-    unsigned long question = WaitForMessageBox(window);
-    ASSERT_NE(question, 0u) << "the save did not ask:\n" << app->Output();
-    EXPECT_TRUE(WaitForSettledScreen());
-    SaveScreenshot("question");
-    ASSERT_TRUE(m_x.PressKey("Return"));
-    EXPECT_TRUE(app->WaitUntilIdle());
-    EXPECT_EQ(qv::test::ReadFileBytes(file), theirs);
-    // The reload offer, if the folder's watcher saw the change: No keeps the typed text.
-    if (m_x.FindMappedWindows(kTitle).size() > 1) {
-        SaveScreenshot("reload");
-        ASSERT_TRUE(m_x.PressKey("Return"));
+    const auto answer = [&](const char* label, bool yes) {
+        const unsigned long box = WaitForMessageBox(window);
+        ASSERT_NE(box, 0u) << label << ": nothing asked\n" << app->Output();
+        EXPECT_TRUE(WaitForSettledScreen());
+        SaveScreenshot(label);
+        if (yes) {
+            // Its buttons fill its bottom row, No then Yes.
+            const XConnection::Area area = m_x.WindowArea(box);
+            ASSERT_TRUE(m_x.ClickAt(box, area.width * 3 / 4, area.height - 16));
+        } else {
+            ASSERT_TRUE(m_x.PressKey("Return")); // No, the default
+        }
         ASSERT_TRUE(RunUntil([&] { return m_x.FindMappedWindows(kTitle).size() == 1; }));
         EXPECT_TRUE(app->WaitUntilIdle());
-    }
+    };
+    ASSERT_NO_FATAL_FAILURE(answer("reload", false));
 
-    // Yes.
     ASSERT_TRUE(m_x.PressKey("s", true));
-    question = WaitForMessageBox(window);
-    ASSERT_NE(question, 0u);
-    EXPECT_TRUE(WaitForSettledScreen());
-    // Its buttons fill its bottom row, No then Yes.
-    const XConnection::Area area = m_x.WindowArea(question);
-    ASSERT_TRUE(m_x.ClickAt(question, area.width * 3 / 4, area.height - 16));
-    ASSERT_TRUE(RunUntil([&] { return qv::test::ReadFileBytes(file) != theirs; })) << app->Output();
+    ASSERT_NO_FATAL_FAILURE(answer("question", false));
+    EXPECT_EQ(qv::test::ReadFileBytes(file), theirs);
+
+    ASSERT_TRUE(m_x.PressKey("s", true));
+    ASSERT_NO_FATAL_FAILURE(answer("question-yes", true));
     EXPECT_EQ(qv::test::ReadFileBytes(file), "<doc>\n</doc>\n<typed/>");
-    EXPECT_TRUE(app->WaitUntilIdle());
     EXPECT_EQ(m_x.FindMappedWindows(kTitle).size(), 1u) << "asked to reload its own save";
     // Its own write is no other program's: the next save asks nothing.
     ASSERT_TRUE(m_x.TypeText("<more/>"));
     ASSERT_TRUE(m_x.PressKey("s", true));
     ASSERT_TRUE(RunUntil([&] { return qv::test::ReadFileBytes(file) == "<doc>\n</doc>\n<typed/><more/>"; }))
         << app->Output();
+    EXPECT_TRUE(app->WaitUntilIdle());
     EXPECT_EQ(m_x.FindMappedWindows(kTitle).size(), 1u);
     ASSERT_TRUE(m_x.RequestClose(window));
     EXPECT_EQ(app->WaitForExit(), std::optional<int>(0)) << app->Output();
