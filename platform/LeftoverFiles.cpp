@@ -199,7 +199,8 @@ private:
     std::uint64_t m_length = 0;
 };
 
-bool HashRange(int fd, std::uint64_t offset, std::uint64_t length, std::vector<char>& buffer, std::uint64_t& hash) {
+bool HashRange(int fd, std::uint64_t offset, std::uint64_t length, std::vector<char>& buffer,
+               std::uint64_t& hash) {
     ChunkHash h;
     while (length > 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
@@ -317,17 +318,19 @@ void SettleInPlaceWrite(const InPlaceWrite& write, std::vector<std::u16string>* 
             if (mended)
                 mended->push_back(write.target);
         } else {
-            Note(notes, cutShort + "; the file may not be whole. Its earlier content is kept in " + write.kept +
-                            ".");
+            Note(notes, cutShort + "; the file may not be whole. Its earlier content is kept in " +
+                            write.kept + ".");
             keepCopy = true;
         }
     } else if (state == CutFile::Changed) {
         if (kept < 0) {
             if (same)
-                Note(notes, cutShort + ", and the copy of its earlier content is gone: the file may not be whole.");
+                Note(notes,
+                     cutShort + ", and the copy of its earlier content is gone: the file may not be whole.");
         } else {
-            Note(notes, cutShort + ", and the file was changed since; it was left as it is. Its content from "
-                                   "before that save is kept in " +
+            Note(notes, cutShort +
+                            ", and the file was changed since; it was left as it is. Its content from "
+                            "before that save is kept in " +
                             write.kept + ".");
             keepCopy = true;
         }

@@ -74,6 +74,7 @@ private:
 // is named as possibly torn. notes, when given, receive a sentence for each such file, mended,
 // when given, the files put back. Returns how many files went.
 int RemoveLeftoverFiles(const std::string& ledger = LeftoverLedgerFolder(),
-                        std::vector<std::u16string>* notes = nullptr, std::vector<std::string>* mended = nullptr);
+                        std::vector<std::u16string>* notes = nullptr,
+                        std::vector<std::string>* mended = nullptr);
 
 } // namespace qv

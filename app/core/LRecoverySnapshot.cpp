@@ -82,10 +82,11 @@ bool LRecoverySnapshot::Refresh(LOpenDocuments& documents) {
     {
         std::lock_guard lock(m_mutex);
         std::erase_if(fresh, [this](const Entry& entry) { return IsLandedLocked(entry.document); });
-        changed = fresh.size() != m_entries.size() ||
-                  !std::equal(fresh.begin(), fresh.end(), m_entries.begin(), [](const Entry& a, const Entry& b) {
-                      return a.document == b.document && a.bytes == b.bytes;
-                  });
+        changed =
+            fresh.size() != m_entries.size() ||
+            !std::equal(fresh.begin(), fresh.end(), m_entries.begin(), [](const Entry& a, const Entry& b) {
+                return a.document == b.document && a.bytes == b.bytes;
+            });
         m_entries.swap(fresh);
         if (changed)
             ++m_generation;

@@ -91,8 +91,8 @@ private:
     std::vector<Entry> m_entries;
     std::vector<const LDocumentInterface*> m_landed; // saves landed that the GUI thread has not heard of
     bool m_writeTried = false;
-    std::uint64_t m_generation = 1;        // counts the changes of the copies
-    std::uint64_t m_writtenGeneration = 0; // what WriteCurrent wrote last
+    std::uint64_t m_generation = 1;           // counts the changes of the copies
+    std::uint64_t m_writtenGeneration = 0;    // what WriteCurrent wrote last
     bool m_exactKept = false;                 // the GUI thread wrote the copies of the end
     std::atomic<bool> m_exactKeptFlag{false}; // the same, once they are written
     std::atomic<bool> m_changed{true};

@@ -107,7 +107,8 @@ private:
 std::string SessionOfName(const std::string& name) {
     const std::size_t first = name.find('-');
     const std::size_t last = name.rfind('-');
-    return first == std::string::npos || last <= first ? std::string() : name.substr(first + 1, last - first - 1);
+    return first == std::string::npos || last <= first ? std::string()
+                                                       : name.substr(first + 1, last - first - 1);
 }
 
 // Whether another running program holds the session's lock. A program has one store: another
@@ -412,7 +413,9 @@ std::vector<LRecoveryCopy> LRecoveryStore::Find() const {
     }
     lock.unlock();
     // A running program's copies are its own.
-    std::erase_if(names, [this](const std::string& name) { return IsLiveSession(SessionFolder(), SessionOfName(name)); });
+    std::erase_if(names, [this](const std::string& name) {
+        return IsLiveSession(SessionFolder(), SessionOfName(name));
+    });
     // The locks of sessions that ended go (removed while held, so that none is taken for dead
     // while its maker is taking it).
     for (const auto& entry : std::filesystem::directory_iterator(SessionFolder(), code)) {

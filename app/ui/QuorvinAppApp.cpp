@@ -536,7 +536,8 @@ void QuorvinAppApp::OnJavaStartEnded() {
 void QuorvinAppApp::OnIdle(wxIdleEvent& event) {
     // Queued files (dropped or handed over) wait until there are documents to open them in,
     // and for the end of a run on the explorer's files: opening asks questions of its own.
-    if (GetOpenDocuments() && !m_glue->GetExplorerPage().GetRunGuard().IsRunning() && !GetOpenQueue().empty()) {
+    if (GetOpenDocuments() && !m_glue->GetExplorerPage().GetRunGuard().IsRunning() &&
+        !GetOpenQueue().empty()) {
         // A file handed over may be one a run killed since this start cut short.
         SettleLeftovers();
         ProcessOpenQueue();

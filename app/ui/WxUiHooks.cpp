@@ -14,8 +14,8 @@
 
 #include "app/core/MainWindowLayout.h"
 #include "app/ui/WxText.h"
-#include "grid/ui/DrawingHandlers.h"
 #include "engine/util/PathUtils.h"
+#include "grid/ui/DrawingHandlers.h"
 #include "platform/Utf.h"
 
 namespace {

@@ -110,6 +110,8 @@ public:
                 event.m_keyCode = typedKey;
                 event.m_uniChar = typedKey;
                 stc->GetEventHandler()->ProcessEvent(event);
+                // A key on its own: in once the queue has been read.
+                view.FlushTypedKeys();
                 stc->Refresh(false);
                 stc->Update();
                 times.push_back(Seconds(key));

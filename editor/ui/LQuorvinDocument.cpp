@@ -649,7 +649,8 @@ bool LQuorvinDocument::Save(bool saveAs) {
     // Another program's change since the document read or last wrote the file is not written
     // over unasked.
     LFileStamp disk;
-    const bool outsideChange = path == m_path && LFileStamp::Take(path, disk) && !disk.SameContent(m_fileStamp);
+    const bool outsideChange =
+        path == m_path && LFileStamp::Take(path, disk) && !disk.SameContent(m_fileStamp);
     if (outsideChange && !qv::GetUiHooks().AskYesNo(OutsideChangeSaveQuestion(path), u"", false))
         return false;
     // The writer would replace a read-only file like any other: the user says whether it may.

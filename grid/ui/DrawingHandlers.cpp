@@ -20,7 +20,8 @@ bool InsideDrawingHandler() {
     return g_depth > 0;
 }
 
-DrawingHandlerScope::DrawingHandlerScope(const wxEvent& event) : m_counted(IsDrawingEvent(event.GetEventType())) {
+DrawingHandlerScope::DrawingHandlerScope(const wxEvent& event)
+    : m_counted(IsDrawingEvent(event.GetEventType())) {
     if (m_counted)
         ++g_depth;
 }

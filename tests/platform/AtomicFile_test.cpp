@@ -134,7 +134,8 @@ TEST_P(AtomicFileTest, ASaveKeepsTheFilesACLAttributesLinksAndOwner) {
     const fs::path plain = m_dir / "inherits" / "plain.xml";
     WriteFileBytes(plain, "<old/>");
     ASSERT_EQ(chmod(plain.c_str(), 0640), 0);
-    ASSERT_EQ(qv::test::ProgramStatus({"setfacl", "-d", "-m", "u:12345:rwx", (m_dir / "inherits").string()}), 0);
+    ASSERT_EQ(qv::test::ProgramStatus({"setfacl", "-d", "-m", "u:12345:rwx", (m_dir / "inherits").string()}),
+              0);
 
     const fs::path linked = m_dir / "linked.xml";
     WriteFileBytes(linked, "<old/>");
@@ -148,7 +149,8 @@ TEST_P(AtomicFileTest, ASaveKeepsTheFilesACLAttributesLinksAndOwner) {
     EXPECT_EQ(ModeOf(acl), aclMode);
     EXPECT_EQ(AttributesOf(acl), aclAttributes);
     EXPECT_EQ(ModeOf(plain), 0640u);
-    EXPECT_EQ(AttributesOf(plain).count("system.posix_acl_access"), 0u) << "the folder's default ACL widened it";
+    EXPECT_EQ(AttributesOf(plain).count("system.posix_acl_access"), 0u)
+        << "the folder's default ACL widened it";
     EXPECT_EQ(ReadFileBytes(m_dir / "second-name.xml"), "<new/>");
     struct stat linkedAfter {};
     ASSERT_EQ(stat(linked.c_str(), &linkedAfter), 0);
@@ -508,8 +510,8 @@ TEST(AtomicFileKilled, ACutSaveIsPutBackOnlyWhileTheFileIsAsTheCutLeftIt) {
     struct Case {
         const char* name;
         std::function<void()> meanwhile;
-        std::string after;      // the file after the start; empty: as the cut left it
-        const char* said;       // in the note
+        std::string after; // the file after the start; empty: as the cut left it
+        const char* said;  // in the note
         bool copyStays;
     };
     const Case cases[] = {

@@ -166,7 +166,8 @@ TEST_P(AppKeepsWorkCutSave, IsSettledBeforeTheFileOpens) {
     SaveScreenshot("note");
     const std::string output = app->Output();
     EXPECT_NE(output.find("The save of " + file.string() + " was cut short"), std::string::npos) << output;
-    EXPECT_NE(output.find(c.rewritten ? "was changed since" : "earlier content was put back"), std::string::npos)
+    EXPECT_NE(output.find(c.rewritten ? "was changed since" : "earlier content was put back"),
+              std::string::npos)
         << output;
     EXPECT_EQ(qv::test::ReadFileBytes(file), shown);
     ASSERT_TRUE(m_x.ClickAt(note, 4, 4));

@@ -291,7 +291,8 @@ TEST_F(DocumentCommands, AFailedInPlaceSaveThatPutTheFileBackIsNoOutsideChange) 
                                 << qv::U8(hooks.messages.empty() ? u"" : hooks.messages.back().text);
         struct stat after {};
         ASSERT_EQ(stat((m_dir / "linked.xml").c_str(), &after), 0);
-        putBack = after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+        putBack =
+            after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
     }
     ASSERT_TRUE(putBack) << "no failure came after the file was begun";
     ASSERT_FALSE(hooks.messages.empty());

@@ -81,19 +81,20 @@ namespace fs = std::filesystem;
 class RecordingHooks : public qv::UiHooks {
 public:
     void ShowMessage(const std::u16string& text, const std::u16string&, qv::MessageKind) override {
-        EXPECT_FALSE(qv::ui::InsideDrawingHandler()) << "told inside a paint or update handler: " << qv::U8(text);
+        EXPECT_FALSE(qv::ui::InsideDrawingHandler())
+            << "told inside a paint or update handler: " << qv::U8(text);
         messages.push_back(qv::U8(text));
     }
     bool AskYesNo(const std::u16string& question, const std::u16string&, bool) override {
-        EXPECT_FALSE(qv::ui::InsideDrawingHandler()) << "asked inside a paint or update handler: "
-                                                     << qv::U8(question);
+        EXPECT_FALSE(qv::ui::InsideDrawingHandler())
+            << "asked inside a paint or update handler: " << qv::U8(question);
         questions.push_back(qv::U8(question));
         offeredCancel.push_back(false);
         return answer == qv::Answer::Yes;
     }
     qv::Answer AskYesNoCancel(const std::u16string& question, const std::u16string&, qv::Answer) override {
-        EXPECT_FALSE(qv::ui::InsideDrawingHandler()) << "asked inside a paint or update handler: "
-                                                     << qv::U8(question);
+        EXPECT_FALSE(qv::ui::InsideDrawingHandler())
+            << "asked inside a paint or update handler: " << qv::U8(question);
         questions.push_back(qv::U8(question));
         offeredCancel.push_back(true);
         return answer;
