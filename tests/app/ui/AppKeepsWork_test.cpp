@@ -25,14 +25,6 @@ protected:
         fs::create_directories(m_root / "work");
     }
 
-    // Clicks into the document's text and puts the caret at its end (as AppLifecycle does: the
-    // keys wait until the click has been dealt with).
-    void CaretToTheEnd(ChildProcess& app, unsigned long window) {
-        ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
-        EXPECT_TRUE(app.WaitUntilIdle(30s));
-        ASSERT_TRUE(m_x.PressKey("End", true));
-    }
-
     // The texts of the recovery copies in the state folder, as the next start reads them.
     std::vector<std::u16string> KeptTexts() const {
         std::vector<std::u16string> texts;
