@@ -170,16 +170,22 @@ TEST_P(AppKeepsWorkCutSave, IsSettledBeforeTheFileOpens) {
     ASSERT_NO_FATAL_FAILURE(CaretToTheEnd(*app, window));
     ASSERT_TRUE(m_x.TypeText("<typed/>"));
     ASSERT_TRUE(m_x.PressKey("s", true));
-    ASSERT_TRUE(RunUntil([&] { return qv::test::ReadFileBytes(file) != shown; })) << app->Output();
-    EXPECT_TRUE(qv::test::ReadFileBytes(file) == shown + "<typed/>");
+    // The save is written in place: whole once its own kept copy has gone again.
+    const auto keptCopies = [&] {
+        std::error_code code;
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry :
+             fs::directory_iterator(m_root / "state" / "Ostrelin" / "kept", code))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(RunUntil([&] {
+        return qv::test::ReadFileBytes(file) == shown + "<typed/>" && keptCopies() == (c.rewritten ? 1u : 0u);
+    })) << keptCopies()
+        << " kept copies\n"
+        << app->Output();
     EXPECT_TRUE(qv::test::ReadFileBytes(m_root / "work" / "same.xml") == shown + "<typed/>")
         << "the second name lost the file";
-    std::error_code code;
-    std::size_t kept = 0;
-    for ([[maybe_unused]] const auto& entry :
-         fs::directory_iterator(m_root / "state" / "Ostrelin" / "kept", code))
-        ++kept;
-    EXPECT_EQ(kept, c.rewritten ? 1u : 0u);
     ASSERT_TRUE(m_x.RequestClose(window));
     EXPECT_EQ(app->WaitForExit(), std::optional<int>(0)) << app->Output();
 }
