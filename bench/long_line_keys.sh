@@ -1,9 +1,11 @@
 #!/bin/bash
 # Keys typed into a one-line document of MB megabytes (default 40) in the text view, as the
-# editor has it (the long line left uncoloured, word wrap held off by it), against the same view
-# with the component's lexer set to none (which styles nothing: what is left is the component's
-# layout of the whole line at each change), in one run on a private X server. Prints each side's
-# time to open and its median and slowest key over KEYS keys (default 10), for each SHAPE of line
+# editor has it (the long line left uncoloured in short runs of look-alike styles, word wrap held
+# off by it), against the same view with the component's lexer set to none and the line in one
+# style (what is left is the component's own layout of the whole line at each change, which keeps
+# the widths of short repeated runs only), in one run on a private X server. Prints each side's
+# time to open and its median and slowest key over KEYS keys (default 10; the one-style side
+# BASELINE_KEYS, default 3: a key there takes tens of seconds), for each SHAPE of line
 # (default all three): "repeat" (one short element over and over), "records" (minified records
 # `<rec id="N"><name>Item N</name><v>M</v></rec>`, N counting up, M varying) and "numbers"
 # (numbers that never repeat, as a data dump's).
@@ -41,5 +43,5 @@ with open(path, "w") as out:
     out.write("<r>" + "".join(parts) + "</r>\n")
 PY
     echo "$shape styled:   $("$driver" "$work/$shape.xml" "$keys")"
-    echo "$shape unstyled: $(QV_KEYS_PROBE=nolex "$driver" "$work/$shape.xml" "$keys")"
+    echo "$shape one style: $(QV_KEYS_PROBE=nolex "$driver" "$work/$shape.xml" "${BASELINE_KEYS:-3}")"
 done
