@@ -1,12 +1,15 @@
 // Replaces a file whole: readers, a crash or a killed writer see the old file or the new one,
 // never a part of either. The new content goes to a temporary file in the target's folder
 // (unnamed where the file system allows, so that a killed writer leaves nothing behind, else a
-// short random name, entered in the leftovers ledger while it exists), is synced, takes the old file's mode
-// and owner, and is renamed over the target; then the folder is synced. A link is followed: the file it names
-// is replaced and the link stays. Every failure leaves the old file as it was and says why.
-// A writable file in a folder that may not be changed cannot be renamed over: it is written in
-// place instead, with a copy of its old content kept (in the temp folder) until the write ends
-// and put back if the write fails.
+// short random name, entered in the leftovers ledger while it exists), is synced, takes the old
+// file's owner, group, mode, ACL and extended attributes, and is renamed over the target; then
+// the folder is synced. A link is followed: the file it names is replaced and the link stays.
+// Every failure leaves the old file as it was and says why.
+// A writable file that a rename would change is written in place instead: one in a folder that
+// may not be changed, one with several hard links (each name keeps the one file), one whose
+// owner or group a new file could not take. Its old content is kept in a copy (in the state
+// folder, else beside it) and the write entered in the leftovers ledger until the write ends;
+// a failed write puts the old content back, a killed one is mended at the next start.
 #pragma once
 
 #include <cstddef>
@@ -49,8 +52,11 @@ public:
     // Whether the last Commit put the new content in place, even when it then failed to sync
     // the folder (the new content is there, but may not survive a crash).
     bool Replaced() const { return m_replaced; }
-    // Whether the target is written in place (its folder may not be changed).
+    // Whether the target is written in place.
     bool InPlace() const { return m_targetFd >= 0; }
+    // Whether the last Commit failed after it had begun an in-place write and put the old content
+    // back whole (the file holds what it held; written, when given, received its status).
+    bool OldContentPutBack() const { return m_oldContentPutBack; }
     // The file that is replaced (a link resolved).
     const std::string& Target() const { return m_target; }
 
@@ -71,11 +77,17 @@ private:
     // Commit in two steps: the content takes the replaced file's mode and owner (and is synced),
     // then it takes the target's name (and the folder is synced).
     bool PrepareCommit(bool sync, struct stat* written);
-    bool FinishCommit(bool syncFolder);
+    bool FinishCommit(bool syncFolder, struct stat* written = nullptr);
     // Opens the target for a write in place, the content going to a file in the temp folder.
-    bool OpenInPlace();
+    bool OpenInPlace(int& error);
     // Copies the content over the target, its old content kept and put back on a failure.
     bool WriteInPlace(struct stat* written);
+    // A synced copy of the target's old content where a reboot keeps it, entered in record at
+    // the step "writing"; its descriptor, or -1 with error (path: where the failure was, or empty).
+    int MakeKeptCopy(const struct stat& old, const InPlaceContent& identity, LeftoverRecord& record,
+                     std::string& path, int& error);
+    // The content takes the replaced file's (st) owner, mode and extended attributes.
+    bool KeepAttributes(struct stat& st);
 
     int m_fd = -1;
     int m_folderFd = -1;
@@ -83,6 +95,7 @@ private:
     bool m_unnamed = false;
     bool m_sync = true;
     bool m_replaced = false;
+    bool m_oldContentPutBack = false;
     bool m_replacesFile = false; // a regular file is at the target
     std::string m_target;
     std::string m_folder;

@@ -25,7 +25,7 @@ PACKAGES=(
     libglib2.0-dev
     # tests and their peers
     googletest libgtest-dev libgmock-dev xvfb xauth openbox x11-utils libxml2-utils jing xmlsec1 json-schema-test-suite
-    python3-jsonschema jq openssl sqlite3 xmltooling-schemas chromium
+    python3-jsonschema jq openssl sqlite3 xmltooling-schemas chromium acl
     # benchmarks (peak memory; xmlsec1's library from python for the signature bench; ajv 6 for
     # the JSON Schema drafts bench)
     time python3-xmlsec node-ajv

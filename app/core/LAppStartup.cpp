@@ -42,12 +42,14 @@ LStartupOutcome LAppStartup::Run(const std::vector<std::u16string>& arguments) {
     ParseCommandLine(arguments, m_commandLine);
     if (!m_commandLine.m_filesToValidate.empty()) {
         m_commandLineValidation = true;
+        s.SettleLeftovers();
         s.ValidateCommandLineFiles(m_commandLine.m_filesToValidate);
         return LStartupOutcome::CommandLineValidation;
     }
     if (m_commandLine.m_shellCommand == QuorvinCommandLineInfo::ShellCommand::FileOpen &&
         !m_commandLine.m_fileName.empty() && s.HandOverToRunningInstance(m_commandLine.m_fileName))
         return LStartupOutcome::HandedOver;
+    s.SettleLeftovers();
 
     s.LoadEditorFont();
     if (s.GetEditorFontName().empty())

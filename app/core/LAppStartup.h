@@ -78,6 +78,10 @@ public:
     virtual void ValidateCommandLineFiles(const std::vector<std::u16string>& files) = 0;
     // True when a running instance took the file (this one then ends).
     virtual bool HandOverToRunningInstance(const std::u16string& fileName) = 0;
+    // Settles what killed runs left (a cut save's kept copy goes back over its file): before any
+    // file is read, unless a running instance takes the file (it settles them before it opens
+    // it).
+    virtual void SettleLeftovers() = 0;
     virtual void LoadEditorFont() = 0;
     virtual std::u16string GetEditorFontName() = 0;
     virtual void SetEditorFont(const std::u16string& name, std::int32_t size, bool bold) = 0;

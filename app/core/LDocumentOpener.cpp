@@ -133,7 +133,7 @@ void LChangedDocuments::PromptReload(LChangedDocumentsServices& services) {
         queue.swap(m_queue);
         for (const std::u16string& path : queue) {
             LDocumentInterface* document = services.FindDocumentByPath(path);
-            if (!document)
+            if (!document || !services.StillChanged(document))
                 continue;
             const bool reload = services.AskReload(qv::FillTemplate(kReloadChangedQuestion, {path}));
             // Looked up again: the document may have closed while the question was open.

@@ -134,6 +134,8 @@ public:
     virtual void Reload(LDocumentInterface* document) = 0;
     // No to the question: the document stays as it shows its file.
     virtual void KeepAsShown(LDocumentInterface*) {}
+    // Whether the file is still changed when its turn comes (a save meanwhile wrote it).
+    virtual bool StillChanged(LDocumentInterface*) { return true; }
 };
 
 // Paths of open documents whose files changed on disk, asked about when the prompt runs.

@@ -45,7 +45,8 @@ std::unique_ptr<LXSLEngine> CreateXSLEngine(std::int32_t xslEngineSetting, LJava
 LQuorvinAppCore::LQuorvinAppCore() = default;
 
 LQuorvinAppCore::~LQuorvinAppCore() {
-    // The signal's watcher writes nothing through the store from now on.
+    // Neither the recovery writer nor the signal's watcher writes through the store from now on.
+    m_recoveryWriter->Stop();
     m_snapshot->Seal();
     if (m_javaStart.joinable())
         m_javaStart.join();
@@ -363,6 +364,7 @@ void LQuorvinAppCore::KeepRecoveryCopies(LOpenDocuments& documents) {
 
 void LQuorvinAppCore::RemoveRecoveryCopies() {
     // Every document was saved, discarded or closed: a late signal keeps nothing.
+    m_recoveryWriter->Stop();
     m_snapshot->Seal();
     m_recovery.RemoveOwn();
 }

@@ -18,6 +18,7 @@
 #include "app/core/LQuorvinDB.h"
 #include "app/core/LRecoverySnapshot.h"
 #include "app/core/LRecoveryStore.h"
+#include "app/core/LRecoveryWriter.h"
 #include "app/core/OptionsSheet.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/dsig/LCertificatesCollection.h"
@@ -135,6 +136,8 @@ public:
     // The same copies as taken at the GUI thread's idle moments, for the signal's watcher; shared
     // with it, since a signal may come while this object goes (then it writes nothing).
     const std::shared_ptr<LRecoverySnapshot>& GetRecoverySnapshot() const { return m_snapshot; }
+    // Writes them to the store while the program runs.
+    LRecoveryWriter& GetRecoveryWriter() { return *m_recoveryWriter; }
 
     // Exit services that need no window.
     bool ShowFeedbackDialog() override;
@@ -190,6 +193,7 @@ private:
     std::vector<std::u16string> m_openQueue;
     LRecoveryStore m_recovery;
     std::shared_ptr<LRecoverySnapshot> m_snapshot = std::make_shared<LRecoverySnapshot>(m_recovery);
+    std::unique_ptr<LRecoveryWriter> m_recoveryWriter = std::make_unique<LRecoveryWriter>(m_snapshot);
     // What the last keeping of the copies said: a signal's end keeps them at once and again
     // as the windows close, and says so once.
     std::string m_keptNotice;

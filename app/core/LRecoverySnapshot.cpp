@@ -24,7 +24,7 @@ bool LRecoverySnapshot::IsLandedLocked(const LDocumentInterface* document) const
     return std::find(m_landed.begin(), m_landed.end(), document) != m_landed.end();
 }
 
-void LRecoverySnapshot::Refresh(LOpenDocuments& documents) {
+bool LRecoverySnapshot::Refresh(LOpenDocuments& documents) {
     const auto start = std::chrono::steady_clock::now();
     m_changed = false;
     // A save's worker may drop an entry meanwhile: the entries are read as they stand now.
@@ -78,13 +78,22 @@ void LRecoverySnapshot::Refresh(LOpenDocuments& documents) {
         }
         fresh.push_back(std::move(entry));
     }
+    bool changed = false;
     {
         std::lock_guard lock(m_mutex);
         std::erase_if(fresh, [this](const Entry& entry) { return IsLandedLocked(entry.document); });
+        changed =
+            fresh.size() != m_entries.size() ||
+            !std::equal(fresh.begin(), fresh.end(), m_entries.begin(), [](const Entry& a, const Entry& b) {
+                return a.document == b.document && a.bytes == b.bytes;
+            });
         m_entries.swap(fresh);
+        if (changed)
+            ++m_generation;
     }
     m_lastRefreshEnd = std::chrono::steady_clock::now();
     m_lastRefreshCost = m_lastRefreshEnd - start;
+    return changed;
 }
 
 std::chrono::milliseconds LRecoverySnapshot::RefreshDelay() const {
@@ -96,7 +105,8 @@ std::chrono::milliseconds LRecoverySnapshot::RefreshDelay() const {
 
 void LRecoverySnapshot::Forget(const LDocumentInterface* document) {
     std::lock_guard lock(m_mutex);
-    std::erase_if(m_entries, [document](const Entry& entry) { return entry.document == document; });
+    if (std::erase_if(m_entries, [document](const Entry& entry) { return entry.document == document; }) > 0)
+        ++m_generation;
     std::erase(m_landed, document);
     m_changed = true;
 }
@@ -114,6 +124,39 @@ void LRecoverySnapshot::SaveLanded(const LDocumentInterface* document, const std
 std::size_t LRecoverySnapshot::GetCount() const {
     std::lock_guard lock(m_mutex);
     return m_entries.size();
+}
+
+bool LRecoverySnapshot::WriteCurrent(std::u16string& error) {
+    std::vector<LEncodedRecoveryCopy> copies;
+    std::uint64_t generation = 0;
+    LRecoveryStore* store = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_writeTried || m_exactKept || !m_store || m_generation == m_writtenGeneration)
+            return true;
+        store = m_store;
+        generation = m_generation;
+        for (const Entry& entry : m_entries)
+            copies.push_back({entry.document, entry.path, entry.bytes});
+    }
+    std::vector<LRecoveryStore::File> files;
+    if (!store->WriteFiles(copies, files, error))
+        return false;
+    std::lock_guard lock(m_mutex);
+    if (m_writeTried || m_exactKept || !m_store) {
+        store->Unwrite(files);
+        return true;
+    }
+    // A document saved or closed while its copy was written has no lost edits.
+    std::vector<LRecoveryStore::File> current;
+    std::vector<LRecoveryStore::File> gone;
+    for (LRecoveryStore::File& file : files)
+        (FindEntry(m_entries, file.document) && !IsLandedLocked(file.document) ? current : gone)
+            .push_back(std::move(file));
+    store->Unwrite(gone);
+    store->Publish(std::move(current));
+    m_writtenGeneration = generation;
+    return true;
 }
 
 LRecoverySnapshotWrite LRecoverySnapshot::WriteLast() {

@@ -1,8 +1,9 @@
-// What the end of a session needs when the GUI thread cannot do it: the recovery copies of the
-// modified documents as they stood at the GUI thread's last idle moment, taken there and kept
-// as the bytes of their files, so that the signal's watcher writes them whatever the GUI thread
-// is doing. A document whose text did not change since keeps its bytes (a large document is not
-// copied again on every idle moment), and the watcher knows when changes came after them.
+// The recovery copies of the modified documents as they stood at the GUI thread's last idle
+// moment, taken there and kept as the bytes of their files, so that other threads write them
+// whatever the GUI thread is doing: the recovery writer while the program runs (WriteCurrent),
+// the signal's watcher at a session's end (WriteLast). A document whose text did not change
+// since keeps its bytes (a large document is not copied again on every idle moment), and the
+// watcher knows when changes came after them.
 #pragma once
 
 #include <atomic>
@@ -38,8 +39,9 @@ public:
     void NoteChange() { m_changed = true; }
     bool HasChanges() const { return m_changed; }
     // The copies as the documents stand now: the modified ones and the large-file views' typed
-    // edits (CollectRecoveryCopies without finishing a pending in-place edit).
-    void Refresh(LOpenDocuments& documents);
+    // edits (CollectRecoveryCopies without finishing a pending in-place edit). True when they
+    // differ from the copies taken before.
+    bool Refresh(LOpenDocuments& documents);
     // Taking the copies costs at most a twentieth of the GUI thread's time: how long to wait
     // before the next Refresh (zero: now).
     std::chrono::milliseconds RefreshDelay() const;
@@ -53,6 +55,11 @@ public:
     // How many documents the copies stand for.
     std::size_t GetCount() const;
 
+    // Any thread (the recovery writer): writes the copies through the store when they changed
+    // since its last write (no lock is held while the files are written); the copies of
+    // documents saved or closed meanwhile are not kept. Nothing once the end's copies were
+    // written or the snapshot is sealed. False with error when a copy could not be written.
+    bool WriteCurrent(std::u16string& error);
     // Any thread (the signal's watcher), once: writes the copies through the store unless the
     // GUI thread wrote its own already (or the session ends without copies). Nothing is written
     // (nor removed) while there are no copies.
@@ -84,6 +91,8 @@ private:
     std::vector<Entry> m_entries;
     std::vector<const LDocumentInterface*> m_landed; // saves landed that the GUI thread has not heard of
     bool m_writeTried = false;
+    std::uint64_t m_generation = 1;           // counts the changes of the copies
+    std::uint64_t m_writtenGeneration = 0;    // what WriteCurrent wrote last
     bool m_exactKept = false;                 // the GUI thread wrote the copies of the end
     std::atomic<bool> m_exactKeptFlag{false}; // the same, once they are written
     std::atomic<bool> m_changed{true};

@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,16 +103,26 @@ private:
     std::string_view m_rest;
 };
 
-// Each copy gets a name of its own that sorts by the time it was written.
-std::string NewFileName() {
-    static std::atomic<unsigned> counter{0};
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    char name[96];
-    std::snprintf(name, sizeof name, "%020lld-%d-%u", static_cast<long long>(now), static_cast<int>(getpid()),
-                  counter++);
-    return std::string(name) + std::string(kSuffix);
+// The session in a copy's name ("<time>-<session>-<counter>.qvrecovery").
+std::string SessionOfName(const std::string& name) {
+    const std::size_t first = name.find('-');
+    const std::size_t last = name.rfind('-');
+    return first == std::string::npos || last <= first ? std::string()
+                                                       : name.substr(first + 1, last - first - 1);
+}
+
+// Whether another running program holds the session's lock. A program has one store: another
+// session of this process is one that ended in it.
+bool IsLiveSession(const std::string& folder, const std::string& session) {
+    if (session.empty() || session.find('/') != std::string::npos ||
+        session.starts_with(std::to_string(getpid()) + "-"))
+        return false;
+    const int fd = open((folder + "/" + session + ".lock").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool live = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return live;
 }
 
 bool ReadCopyFile(const std::string& path, std::string& bytes) {
@@ -294,17 +306,60 @@ bool LRecoveryStore::Keep(const std::vector<LEncodedRecoveryCopy>& copies, std::
     return KeepLocked(copies, names, error);
 }
 
-bool LRecoveryStore::KeepLocked(const std::vector<LEncodedRecoveryCopy>& copies,
-                                std::vector<std::string>& names, std::u16string& error) {
-    if (copies.empty()) {
-        RemoveOwnLocked();
-        return true;
+LRecoveryStore::~LRecoveryStore() {
+    if (m_sessionLock < 0)
+        return;
+    // Removed while still held: what copies stay are a dead session's from now on.
+    unlink((SessionFolder() + "/" + m_session + ".lock").c_str());
+    close(m_sessionLock);
+}
+
+std::string LRecoveryStore::NewFileName() {
+    {
+        std::lock_guard lock(m_sessionMutex);
+        if (m_session.empty()) {
+            unsigned char bytes[6] = {};
+            if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes))
+                std::snprintf(reinterpret_cast<char*>(bytes), sizeof bytes, "%05d",
+                              static_cast<int>(std::time(nullptr) % 100000));
+            char id[64];
+            std::snprintf(id, sizeof id, "%d-%02x%02x%02x%02x%02x%02x", static_cast<int>(getpid()), bytes[0],
+                          bytes[1], bytes[2], bytes[3], bytes[4], bytes[5]);
+            m_session = id;
+            // Held for the life of the store. Without it the copies are still written (a start
+            // may then offer them while this program runs).
+            const std::string path = SessionFolder() + "/" + m_session + ".lock";
+            if (qv::CreatePrivateFolders(SessionFolder())) {
+                const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+                struct stat st {};
+                // Still linked once locked: a start that took it for a dead one's removes it.
+                if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0)
+                    m_sessionLock = fd;
+                else if (fd >= 0)
+                    close(fd);
+            }
+        }
     }
+    // A name of its own that sorts by the time it was written.
+    static std::atomic<unsigned> counter{0};
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    char name[128];
+    std::snprintf(name, sizeof name, "%020lld-%s-%u", static_cast<long long>(now), m_session.c_str(),
+                  counter++);
+    return std::string(name) + std::string(kSuffix);
+}
+
+bool LRecoveryStore::WriteFiles(const std::vector<LEncodedRecoveryCopy>& copies, std::vector<File>& files,
+                                std::u16string& error) {
+    files.clear();
+    if (copies.empty())
+        return true;
     if (!qv::CreatePrivateFolders(m_folder)) {
         error = u"The folder " + qv::U16(m_folder) + u" cannot be made.";
         return false;
     }
-    std::vector<Own> written;
     for (const LEncodedRecoveryCopy& copy : copies) {
         const std::string name = NewFileName();
         qv::AtomicFile file;
@@ -314,13 +369,33 @@ bool LRecoveryStore::KeepLocked(const std::vector<LEncodedRecoveryCopy>& copies,
         if (!inPlace) {
             error = copy.bytes ? file.ErrorText() : u"A copy has no text.";
             // A part of the new set is worth nothing without the rest: the older set stays.
-            for (const Own& done : written)
-                unlink((m_folder + "/" + done.name).c_str());
+            Unwrite(files);
+            files.clear();
             return false;
         }
-        written.push_back({name, copy.document, copy.path});
-        names.push_back(name);
+        files.push_back({name, copy.document, copy.path});
     }
+    return true;
+}
+
+void LRecoveryStore::Publish(std::vector<File> files) {
+    std::lock_guard lock(m_mutex);
+    RemoveOwnLocked();
+    m_own = std::move(files);
+}
+
+void LRecoveryStore::Unwrite(const std::vector<File>& files) {
+    for (const File& file : files)
+        unlink((m_folder + "/" + file.name).c_str());
+}
+
+bool LRecoveryStore::KeepLocked(const std::vector<LEncodedRecoveryCopy>& copies,
+                                std::vector<std::string>& names, std::u16string& error) {
+    std::vector<File> written;
+    if (!WriteFiles(copies, written, error))
+        return false;
+    for (const File& file : written)
+        names.push_back(file.name);
     RemoveOwnLocked();
     m_own = std::move(written);
     return true;
@@ -337,6 +412,22 @@ std::vector<LRecoveryCopy> LRecoveryStore::Find() const {
             names.push_back(name);
     }
     lock.unlock();
+    // A running program's copies are its own.
+    std::erase_if(names, [this](const std::string& name) {
+        return IsLiveSession(SessionFolder(), SessionOfName(name));
+    });
+    // The locks of sessions that ended go (removed while held, so that none is taken for dead
+    // while its maker is taking it).
+    for (const auto& entry : std::filesystem::directory_iterator(SessionFolder(), code)) {
+        const std::string lockName = entry.path().filename().string();
+        if (!lockName.ends_with(".lock"))
+            continue;
+        const int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(entry.path().c_str());
+        if (fd >= 0)
+            close(fd);
+    }
     std::sort(names.begin(), names.end());
     std::vector<LRecoveryCopy> copies;
     for (const std::string& name : names) {
@@ -352,11 +443,17 @@ std::vector<LRecoveryCopy> LRecoveryStore::Find() const {
 
 void LRecoveryStore::Adopt(const std::vector<LRecoveryCopy>& copies) {
     std::lock_guard lock(m_mutex);
-    for (const LRecoveryCopy& copy : copies)
-        if (!copy.m_fileName.empty() && std::none_of(m_own.begin(), m_own.end(), [&](const Own& own) {
+    for (const LRecoveryCopy& copy : copies) {
+        if (copy.m_fileName.empty() || std::any_of(m_own.begin(), m_own.end(), [&](const Own& own) {
                 return own.name == copy.m_fileName;
             }))
-            m_own.push_back({copy.m_fileName, nullptr, copy.m_path});
+            continue;
+        // Under this session's name: another start meanwhile does not offer it too.
+        std::string name = NewFileName();
+        if (rename((m_folder + "/" + copy.m_fileName).c_str(), (m_folder + "/" + name).c_str()) != 0)
+            name = copy.m_fileName;
+        m_own.push_back({name, nullptr, copy.m_path});
+    }
 }
 
 void LRecoveryStore::Discard(const std::vector<LRecoveryCopy>& copies) {

@@ -1,7 +1,11 @@
-// Copies of the modified documents, written when the session ends on a signal (logout,
-// shut-down, Ctrl+C), where asking "Save changes?" could stall the end. They live in the user's
-// state folder ($XDG_STATE_HOME/Ostrelin/recovery/, mode 0700, files 0600), never beside or over
-// the user's files, and are offered at the next start. A normal end removes them.
+// Copies of the modified documents, written while the program runs (a few seconds after typing
+// stops, LRecoveryWriter) and when the session ends on a signal (logout, shut-down, Ctrl+C),
+// where asking "Save changes?" could stall the end. They live in the user's state folder
+// ($XDG_STATE_HOME/Ostrelin/recovery/, mode 0700, files 0600), never beside or over the user's
+// files, and are offered at the next start: whatever ended the run (a crash, kill -9, a power
+// loss) left the copies it had written. A normal end removes them. Each running store holds a
+// lock of its own (in the folder's sibling "-sessions"), so that a start never offers the copies
+// of a program still running.
 #pragma once
 
 #include <memory>
@@ -59,9 +63,19 @@ std::u16string RecoveryQuestion(const std::vector<LRecoveryCopy>& copies);
 // while the GUI thread is held up.
 class LRecoveryStore {
 public:
+    // A copy's file in the folder and what it stands for.
+    struct File {
+        std::string name;
+        const LDocumentInterface* document = nullptr;
+        std::u16string path; // the document's when its copy was kept
+    };
+
     // $XDG_STATE_HOME/Ostrelin/recovery (~/.local/state/... by default).
     static std::string DefaultFolder();
     explicit LRecoveryStore(std::string folder = DefaultFolder()) : m_folder(std::move(folder)) {}
+    ~LRecoveryStore();
+    LRecoveryStore(const LRecoveryStore&) = delete;
+    LRecoveryStore& operator=(const LRecoveryStore&) = delete;
 
     const std::string& GetFolder() const { return m_folder; }
     // Writes one copy per document, each through a temporary file and a rename; once all are in
@@ -69,11 +83,19 @@ public:
     // when one could not be written: nothing is removed then.
     bool Keep(std::vector<LRecoveryCopy>& copies, std::u16string& error);
     bool Keep(const std::vector<LEncodedRecoveryCopy>& copies, std::u16string& error);
-    // The copies in the folder that this store does not answer for, oldest first; files that
-    // are no copy are left alone.
+    // Keep in two steps, for a writer that holds no lock while it writes: the files, each
+    // through a temporary file and a rename (any thread; false with error, none of them left,
+    // when one could not be written), then their taking the place of the copies this store
+    // answered for, or their removal.
+    bool WriteFiles(const std::vector<LEncodedRecoveryCopy>& copies, std::vector<File>& files,
+                    std::u16string& error);
+    void Publish(std::vector<File> files);
+    void Unwrite(const std::vector<File>& files);
+    // The copies in the folder that this store does not answer for and no running program
+    // holds, oldest first; files that are no copy are left alone.
     std::vector<LRecoveryCopy> Find() const;
-    // This store answers for the copies from now on: the next Keep replaces them and a normal end
-    // removes them.
+    // This store answers for the copies from now on (they take its names): the next Keep
+    // replaces them and a normal end removes them.
     void Adopt(const std::vector<LRecoveryCopy>& copies);
     // Removes the copies.
     void Discard(const std::vector<LRecoveryCopy>& copies);
@@ -87,16 +109,18 @@ public:
     void RemoveOwn();
 
 private:
-    struct Own {
-        std::string name; // of the file
-        const LDocumentInterface* document = nullptr;
-        std::u16string path; // the document's when its copy was kept
-    };
+    using Own = File;
     bool KeepLocked(const std::vector<LEncodedRecoveryCopy>& copies, std::vector<std::string>& names,
                     std::u16string& error);
     void RemoveOwnLocked();
+    // The name of a new copy of this store's session (its lock taken first).
+    std::string NewFileName();
+    std::string SessionFolder() const { return m_folder + "-sessions"; }
 
     std::string m_folder;
     mutable std::mutex m_mutex;
     std::vector<Own> m_own;
+    std::mutex m_sessionMutex;
+    std::string m_session; // "<pid>-<random>": in the names of this store's copies
+    int m_sessionLock = -1;
 };

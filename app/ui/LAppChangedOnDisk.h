@@ -1,7 +1,11 @@
 // Documents whose files another program changed: a document is looked at when it becomes the
 // active one (it follows the document events), and each changed path is asked about once, on
-// the main window's queue ("Reload active document?"), however often it changed meanwhile.
+// the main window's queue ("Reload active document?"), however often it changed meanwhile:
+// never over another question (a save's own about the same change), and only while the file is
+// still newer than what the document read or wrote.
 #pragma once
+
+#include <wx/timer.h>
 
 #include "app/core/DocumentServices.h"
 #include "app/core/LDocumentEvents.h"
@@ -33,6 +37,7 @@ public:
     bool AskReload(const std::u16string& question) override;
     void Reload(LDocumentInterface* document) override;
     void KeepAsShown(LDocumentInterface* document) override;
+    bool StillChanged(LDocumentInterface* document) override;
 
     // LDocumentEventsListener
     void OnActiveDocumentChanged(LDocumentInterface* document) override;
@@ -44,4 +49,6 @@ private:
     LChangedDocuments m_changed;
     LDocumentEvents::Subscription m_subscription;
     CMainFrame* m_frame = nullptr;
+    // Brings the prompt back once the question open in its place has returned.
+    wxTimer m_later;
 };

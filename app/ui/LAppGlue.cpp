@@ -41,7 +41,8 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_explorerFileCommands(m_fileExplorer, m_explorerPage),
       m_helpAndExamples(context.settings, m_editor, m_opener),
       m_preview(m_editor, m_editor, context.settings, m_events, context.hub, context.jobs),
-      m_recoverySnapshot(m_editor, m_events, context.recoverySnapshot, context.recoveryStore) {
+      m_recoverySnapshot(m_editor, m_events, context.recoverySnapshot, context.recoveryStore,
+                         context.recoveryWriter) {
     m_helpAndExamples.SetPreviewRefresher([this] { m_preview.RefreshPreview(false); });
     m_options.SetToolsChangedHandler([this] { m_toolbars.ApplyKeptLayouts(); });
 }

@@ -19,6 +19,7 @@ class LQuorvinDB;
 class LRDFClassCatalog;
 class LRecoverySnapshot;
 class LRecoveryStore;
+class LRecoveryWriter;
 class LXMLCatalog;
 class LXSLEngine;
 class LXercesValidator;
@@ -74,4 +75,6 @@ struct LAppGlueContext {
     // is held up (null: none).
     LRecoveryStore* recoveryStore = nullptr;
     LRecoverySnapshot* recoverySnapshot = nullptr;
+    // Writes the snapshot's copies while the program runs (null: nothing is written before an end).
+    LRecoveryWriter* recoveryWriter = nullptr;
 };

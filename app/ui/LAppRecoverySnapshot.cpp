@@ -3,13 +3,16 @@
 #include <wx/app.h>
 
 #include "app/core/LRecoverySnapshot.h"
+#include "app/core/LRecoveryWriter.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/EditorDocumentServices.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 
 LAppRecoverySnapshot::LAppRecoverySnapshot(LEditorDocuments& documents, LDocumentEvents& events,
-                                           LRecoverySnapshot* snapshot, LRecoveryStore* store)
-    : m_documents(documents), m_snapshot(snapshot), m_store(store), m_subscription(events.Subscribe(*this)) {
+                                           LRecoverySnapshot* snapshot, LRecoveryStore* store,
+                                           LRecoveryWriter* writer)
+    : m_documents(documents), m_snapshot(snapshot), m_store(store), m_writer(writer),
+      m_subscription(events.Subscribe(*this)) {
     m_due.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
 }
 
@@ -41,7 +44,17 @@ void LAppRecoverySnapshot::RefreshNow() {
             m_due.StartOnce(static_cast<int>(wait.count()));
         return;
     }
-    m_snapshot->Refresh(*editor);
+    if (m_snapshot->Refresh(*editor) && m_writer)
+        m_writer->NoteChange();
+}
+
+void LAppRecoverySnapshot::RefreshBeforeLongWork() {
+    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
+    if (!m_snapshot || !editor || !m_snapshot->HasChanges())
+        return;
+    m_due.Stop();
+    if (m_snapshot->Refresh(*editor) && m_writer)
+        m_writer->WriteNow();
 }
 
 void LAppRecoverySnapshot::OnDocumentFileChanged(LDocumentInterface&) {

@@ -9,6 +9,7 @@ int LModalDialogTracker::Enter(wxDialog* dialog) {
     if (m_refuseNew)
         return wxID_CANCEL;
     m_open.push_back(dialog);
+    ++s_openCount;
     return wxID_NONE;
 }
 
@@ -17,6 +18,7 @@ void LModalDialogTracker::Exit(wxDialog* dialog) {
     if (found == m_open.rend())
         return;
     m_open.erase(std::next(found).base());
+    --s_openCount;
     // A file chooser enters twice (its own ShowModal and the dialog's); it has ended with both.
     if (m_ending == dialog && std::find(m_open.begin(), m_open.end(), dialog) == m_open.end())
         m_ending = nullptr;

@@ -13,6 +13,8 @@ public:
     LModalDialogTracker() = default;
 
     bool HasOpenDialog() const { return !m_open.empty(); }
+    // Whether a registered tracker has a dialog open (a question must not open over it).
+    static bool IsAnyDialogOpen() { return s_openCount > 0; }
     // Asks the innermost open dialog to end as its Cancel button would, once; its modal loop
     // returns later, after the handler that asked. False when none is open or it cannot be
     // ended (it is then forgotten).
@@ -35,4 +37,5 @@ private:
     wxDialog* m_ending = nullptr; // asked to end, its loop not yet returned
     bool m_refuseNew = false;
     std::function<void()> m_onClosed;
+    static inline int s_openCount = 0; // GUI thread only
 };

@@ -24,6 +24,7 @@
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "engine/results/LValidateResults.h"
+#include "grid/ui/DrawingHandlers.h"
 #include "grid/ui/ToolkitStartup.h"
 #include "platform/LeftoverFiles.h"
 #include "platform/RegistryStore.h"
@@ -121,7 +122,8 @@ QuorvinAppApp::QuorvinAppApp()
                           .mediumFont = &m_mediumFont,
                           .xslEngineReady = [this] { return !GetStartup().IsJavaStartPending(); },
                           .recoveryStore = &GetRecoveryStore(),
-                          .recoverySnapshot = GetRecoverySnapshot().get()})),
+                          .recoverySnapshot = GetRecoverySnapshot().get(),
+                          .recoveryWriter = &GetRecoveryWriter()})),
       m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
     // Before GTK starts (wx starts it after making this object).
     ChooseSettingsBackend();
@@ -136,6 +138,11 @@ QuorvinAppApp::~QuorvinAppApp() {
     g_signalTarget = nullptr;
 }
 
+void QuorvinAppApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const {
+    const qv::ui::DrawingHandlerScope scope(event);
+    wxApp::CallEventHandler(handler, functor, event);
+}
+
 bool QuorvinAppApp::Initialize(int& argc, wxChar** argv) {
     return qv::ui::StartToolkit([&] { return wxApp::Initialize(argc, argv); });
 }
@@ -146,6 +153,10 @@ bool QuorvinAppApp::OnInit() {
 
 bool QuorvinAppApp::InitInstance() {
     m_previousUiHooks = qv::SetUiHooks(&m_uiHooks);
+    m_uiHooks.SetBeforeLongWork([this] {
+        if (m_mainFrame)
+            m_glue->GetRecoverySnapshot().RefreshBeforeLongWork();
+    });
     m_dialogs.Register();
     m_tabTips.Register();
     // The next step of the session's end waits until a dialog's modal loop has returned.
@@ -191,10 +202,6 @@ bool QuorvinAppApp::InitInstance() {
     if (m_outcome == LStartupOutcome::NoMainWindow)
         std::fprintf(stderr, "QuorvinApp: the main window could not be created.\n");
     if (m_outcome == LStartupOutcome::MainWindow) {
-        // What killed runs left behind (working copies of large files, Java's part files).
-        qv::RemoveLeftoverFiles(qv::LeftoverLedgerFolder(), &m_mendedSaves);
-        for (const std::u16string& note : m_mendedSaves)
-            std::fprintf(stderr, "QuorvinApp: %s\n", qv::Utf16ToUtf8(note).c_str());
         m_startupDone = true;
         if (m_windowDrawn)
             QueueStartQuestions();
@@ -423,6 +430,18 @@ void QuorvinAppApp::OfferRecoveredDocuments() {
     LAppRecovery(GetEditor(), m_glue->GetOpener(), GetRecoveryStore()).Offer();
 }
 
+void QuorvinAppApp::SettleLeftovers() {
+    std::vector<std::u16string> notes;
+    qv::RemoveLeftoverFiles(qv::LeftoverLedgerFolder(), &notes);
+    for (std::u16string& note : notes) {
+        std::fprintf(stderr, "QuorvinApp: %s\n", qv::Utf16ToUtf8(note).c_str());
+        m_mendedSaves.push_back(std::move(note));
+    }
+    // Told with the start's questions, or at once when they were asked already.
+    if (!notes.empty() && m_startQuestionsQueued)
+        CallAfter(&QuorvinAppApp::TellMendedSaves);
+}
+
 void QuorvinAppApp::TellMendedSaves() {
     if (m_endingSession || !m_mainFrame || m_mendedSaves.empty())
         return;
@@ -517,7 +536,11 @@ void QuorvinAppApp::OnJavaStartEnded() {
 void QuorvinAppApp::OnIdle(wxIdleEvent& event) {
     // Queued files (dropped or handed over) wait until there are documents to open them in,
     // and for the end of a run on the explorer's files: opening asks questions of its own.
-    if (GetOpenDocuments() && !m_glue->GetExplorerPage().GetRunGuard().IsRunning())
+    if (GetOpenDocuments() && !m_glue->GetExplorerPage().GetRunGuard().IsRunning() &&
+        !GetOpenQueue().empty()) {
+        // A file handed over may be one a run killed since this start cut short.
+        SettleLeftovers();
         ProcessOpenQueue();
+    }
     event.Skip();
 }

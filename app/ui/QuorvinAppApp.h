@@ -24,6 +24,8 @@
 
 class QuorvinAppApp : public wxApp, public LQuorvinAppCore, public LMainFrameOwner {
 public:
+    // Counts the paint, size and update handlers (qv::ui::DrawingHandlerScope).
+    void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override;
     QuorvinAppApp();
     ~QuorvinAppApp() override;
 
@@ -78,6 +80,9 @@ public:
 
     // The services of start-up that need windows.
     bool HandOverToRunningInstance(const std::u16string& fileName) override;
+    // What killed runs left behind (a cut save's kept copy, working copies of large files, Java's
+    // part files); the notes are told with the start's questions.
+    void SettleLeftovers() override;
     bool CreateMainFrame() override;
     void SetMainWindowIcon() override;
     void ShowMainFrame() override;

@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
@@ -14,6 +15,7 @@
 #include "app/core/MainWindowLayout.h"
 #include "app/ui/WxText.h"
 #include "engine/util/PathUtils.h"
+#include "grid/ui/DrawingHandlers.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -84,9 +86,22 @@ void WxUiHooks::FitMessageBoxesToTheirTitles() {
                                nullptr);
 }
 
+bool WxUiHooks::RefusedInsideDrawing(const std::u16string& caption, const std::u16string& question) {
+    if (!qv::ui::InsideDrawingHandler())
+        return false;
+    // A question cannot wait: it gets its default answer rather than a loop inside the handler.
+    ToStandardError(caption, question + u"\n(answered by default: asked inside a paint or update handler)");
+    return true;
+}
+
 void WxUiHooks::ShowMessage(const std::u16string& text, const std::u16string& caption, qv::MessageKind kind) {
     if (m_silent) {
         ToStandardError(caption, text);
+        return;
+    }
+    // Told once the paint or update handler has returned: no modal loop runs inside one.
+    if (qv::ui::InsideDrawingHandler() && wxTheApp) {
+        wxTheApp->CallAfter([this, text, caption, kind] { ShowMessage(text, caption, kind); });
         return;
     }
     long icon = wxICON_INFORMATION;
@@ -100,7 +115,7 @@ void WxUiHooks::ShowMessage(const std::u16string& text, const std::u16string& ca
 }
 
 bool WxUiHooks::AskYesNo(const std::u16string& question, const std::u16string& caption, bool defaultAnswer) {
-    if (m_silent)
+    if (m_silent || RefusedInsideDrawing(caption, question))
         return defaultAnswer;
     FitMessageBoxesToTheirTitles();
     wxMessageDialog dialog(m_parent(), ToWx(question), Caption(caption),
@@ -110,7 +125,7 @@ bool WxUiHooks::AskYesNo(const std::u16string& question, const std::u16string& c
 
 qv::Answer WxUiHooks::AskYesNoCancel(const std::u16string& question, const std::u16string& caption,
                                      qv::Answer defaultAnswer) {
-    if (m_silent)
+    if (m_silent || RefusedInsideDrawing(caption, question))
         return defaultAnswer;
     long style = wxYES_NO | wxCANCEL | wxICON_QUESTION;
     if (defaultAnswer == qv::Answer::No)
@@ -187,6 +202,8 @@ bool WxUiHooks::AskPassword(const std::u16string& prompt, const std::u16string& 
 }
 
 void WxUiHooks::BeginWaitCursor() {
+    if (!wxIsBusy() && m_beforeLongWork)
+        m_beforeLongWork();
     wxBeginBusyCursor();
 }
 

@@ -1,6 +1,7 @@
 // The engine's message boxes, questions, file dialogs and wait cursor as wx dialogs of the main
 // window. While the session ends nothing is shown: questions get their default answers and
-// messages go to standard error.
+// messages go to standard error. Nothing shows inside a paint, size or update handler either: a
+// message waits until the handler has returned.
 #pragma once
 
 #include <functional>
@@ -19,6 +20,9 @@ public:
     explicit WxUiHooks(std::function<wxWindow*()> parent);
 
     void SetSilent(bool silent) { m_silent = silent; }
+    // Called as long work on the GUI thread begins (the outermost wait cursor): what must not
+    // wait for the GUI thread (the recovery copies) is brought up to date first.
+    void SetBeforeLongWork(std::function<void()> before) { m_beforeLongWork = std::move(before); }
 
     void ShowMessage(const std::u16string& text, const std::u16string& caption,
                      qv::MessageKind kind) override;
@@ -37,8 +41,11 @@ public:
     static void FitMessageBoxesToTheirTitles();
 
 private:
+    // True (and said on standard error) when a question comes inside a paint or update handler.
+    static bool RefusedInsideDrawing(const std::u16string& caption, const std::u16string& question);
     bool ShowFileDialog(bool save, const qv::FileDialogRequest& request, std::u16string& path);
 
     std::function<wxWindow*()> m_parent;
     bool m_silent = false;
+    std::function<void()> m_beforeLongWork;
 };

@@ -80,14 +80,17 @@ public:
             view.SetText(read.m_text, true, true, false);
             view.SetupLexer(LContentFormat::XML, true, true);
             wxStyledTextCtrl* stc = view.GetComponent();
-            // QV_KEYS_PROBE: "nolex" switches the component's styling off, "idle" styles in the
+            // QV_KEYS_PROBE: "nolex" switches the component's styling off and leaves the text in
+            // one style (the component alone, without the view's runs), "idle" styles in the
             // background, "cache" keeps every line's layout, "poscache" gives the component's
             // cache of measured text runs 64k entries, "unbuffered" paints without a buffer:
             // where a key's time goes.
             if (const char* probe = getenv("QV_KEYS_PROBE")) {
                 const std::string p(probe);
-                if (p.find("nolex") != std::string::npos)
+                if (p.find("nolex") != std::string::npos) {
                     stc->SetLexer(wxSTC_LEX_NULL);
+                    stc->ClearDocumentStyle();
+                }
                 if (p.find("idle") != std::string::npos)
                     stc->SetIdleStyling(wxSTC_IDLESTYLING_ALL);
                 if (p.find("cache") != std::string::npos && p.find("poscache") == std::string::npos)
@@ -110,6 +113,8 @@ public:
                 event.m_keyCode = typedKey;
                 event.m_uniChar = typedKey;
                 stc->GetEventHandler()->ProcessEvent(event);
+                // A key on its own: in once the queue has been read.
+                view.FlushTypedKeys();
                 stc->Refresh(false);
                 stc->Update();
                 times.push_back(Seconds(key));

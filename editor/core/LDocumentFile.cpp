@@ -317,7 +317,7 @@ bool EncodeDocumentText(std::u16string_view text, const LDocumentTextFormat& for
 
 bool WriteDocumentFile(std::u16string_view path, std::u16string_view text, bool jsonContent,
                        const LDocumentTextFormat& readFormat, LDocumentTextFormat& written,
-                       std::u16string& errorText) {
+                       std::u16string& errorText, LFileStamp* stamp) {
     LDocumentTextFormat format;
     if (!ChooseSaveFormat(text, jsonContent, readFormat, format, errorText))
         return false;
@@ -329,8 +329,15 @@ bool WriteDocumentFile(std::u16string_view path, std::u16string_view text, bool 
         errorText = qv::SystemErrorText(ENOMEM);
         return false;
     }
-    if (!qv::WriteFileAtomically(qv::PathToNative(path), bytes, errorText))
+    qv::AtomicFile file;
+    struct stat status {};
+    const bool saved = file.Open(qv::PathToNative(path)) && file.Write(bytes) && file.Commit(&status);
+    if (stamp && (saved || file.OldContentPutBack()))
+        LFileStamp::FromStatus(status, *stamp);
+    if (!saved) {
+        errorText = file.ErrorText();
         return false;
+    }
     written = format;
     return true;
 }
@@ -368,6 +375,12 @@ bool IsReadOnlyFile(std::u16string_view path) {
 
 std::u16string ReadOnlySaveQuestion(std::u16string_view path) {
     return u"The file\n" + std::u16string(path) + u"\nis read-only.\n\nDo you want to save it anyway?";
+}
+
+std::u16string OutsideChangeSaveQuestion(std::u16string_view path) {
+    return u"The file\n" + std::u16string(path) +
+           u"\nwas changed by another program since the document was read or last saved.\n\nOverwrite "
+           u"those changes with the document?";
 }
 
 std::u16string LoadErrorMessage(std::u16string_view path, std::u16string_view readerError) {

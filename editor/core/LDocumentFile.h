@@ -72,12 +72,13 @@ bool ChooseSaveFormat(std::u16string_view text, bool jsonContent, const LDocumen
 bool EncodeDocumentText(std::u16string_view text, const LDocumentTextFormat& format, std::string& bytes,
                         std::u16string& errorText);
 
-// ChooseSaveFormat, EncodeDocumentText, then the bytes replace the file whole (temp file and
-// rename). On any failure the file stays as it was and errorText says why. written gets the
-// format used.
+// ChooseSaveFormat, EncodeDocumentText, then the bytes replace the file whole (AtomicFile). On
+// any failure the file stays as it was (or holds its old content again) and errorText says why.
+// written gets the format used. stamp, when given, receives the stamp of the file as written, or
+// after a failure of the file the writer put its old content back in (left alone otherwise).
 bool WriteDocumentFile(std::u16string_view path, std::u16string_view text, bool jsonContent,
                        const LDocumentTextFormat& readFormat, LDocumentTextFormat& written,
-                       std::u16string& errorText);
+                       std::u16string& errorText, LFileStamp* stamp = nullptr);
 
 // After a save failed: the format that writes the text instead, UTF-8, when the save was refused
 // because a character does not fit the document's encoding and the text names no encoding of its
@@ -93,6 +94,8 @@ std::u16string SaveInUtf8Question(std::u16string_view writeErrorMessage);
 bool IsReadOnlyFile(std::u16string_view path);
 // The question asked before such a file is saved over.
 std::u16string ReadOnlySaveQuestion(std::u16string_view path);
+// Asked before a save writes over a file another program changed since the document read it.
+std::u16string OutsideChangeSaveQuestion(std::u16string_view path);
 
 // Texts of the message boxes that report a failed load, save or reload.
 std::u16string LoadErrorMessage(std::u16string_view path, std::u16string_view readerError);

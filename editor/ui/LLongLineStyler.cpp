@@ -14,25 +14,39 @@ constexpr int kStylingModifications =
 
 // Bytes styled per slice.
 constexpr int kSliceBytes = 1 << 20;
-
-char PlainStyle(unsigned char c) {
-    if (c == ' ' || c == '\t')
-        return LLongLineStyler::kPlainBlank;
-    if (c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))
-        return LLongLineStyler::kPlainPunctuation;
-    return 0;
-}
+// ASCII characters in a run of the plain styles: the pairs of printable ones fit the component's
+// cache of run widths; runs of three (a quarter of a million for base64 alone) would not.
+constexpr int kRunCharacters = 2;
 
 } // namespace
 
 void LLongLineStyler::PlainRuns(wxStyledTextCtrl* stc, int start, int end) {
     std::vector<char> styles;
+    // Runs of two ASCII characters, a run for each other character (a UTF-8 sequence's bytes in
+    // its first byte's style), in turn in two styles that look alike.
+    bool odd = start > 0 && stc->GetStyleAt(start - 1) == kPlainBlank;
+    int inRun = 0; // ASCII characters in the run so far
     while (start < end) {
         const int length = std::min(end - start, kSliceBytes);
         const char* text = stc->GetRangePointer(start, length);
         styles.resize(static_cast<std::size_t>(length));
-        for (int i = 0; i < length; ++i)
-            styles[static_cast<std::size_t>(i)] = PlainStyle(static_cast<unsigned char>(text[i]));
+        for (int i = 0; i < length; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            // A line end keeps style 0: the lexer of the lines after it starts from its style.
+            if (c == '\n' || c == '\r') {
+                styles[static_cast<std::size_t>(i)] = 0;
+                inRun = 0;
+                continue;
+            }
+            if ((c & 0xC0) != 0x80) {
+                if (c >= 0x80 || inRun == 0 || inRun >= kRunCharacters) {
+                    odd = !odd;
+                    inRun = 0;
+                }
+                inRun = c < 0x80 ? inRun + 1 : kRunCharacters;
+            }
+            styles[static_cast<std::size_t>(i)] = static_cast<char>(odd ? kPlainBlank : kPlainPunctuation);
+        }
         stc->StartStyling(start);
         stc->SetStyleBytes(length, styles.data());
         start += length;

@@ -43,14 +43,19 @@ public:
     // A line's length without its end of line.
     static int LineTextLength(const wxStyledTextCtrl* stc, int line);
 
-    // Plain text in three styles that look alike (0, kPlainBlank, kPlainPunctuation): words,
-    // blanks and punctuation each a run of their own. The component measures the text of a
-    // line in runs of one style and keeps the widths of runs under 30 bytes, so words met
-    // again are not measured again; a line in one style is measured anew, 100 bytes at a time,
-    // at each change. Styles [start, end) of the control, which must be attached to nothing
-    // else that styles at the same time.
+    // Plain text in styles that look alike (0, kPlainBlank, kPlainPunctuation), in runs of two
+    // ASCII characters or of one other character. The component lays a line out anew at each
+    // change, measuring it in runs of one style, and keeps the widths of runs under 30 bytes:
+    // such short runs are all met again, so a line of text that never repeats (numbers, names,
+    // base64, a data dump) costs no more to lay out than one that does. What is typed into it
+    // comes in style 0, a run of its own.
+    // Styles [start, end) of the control, which must be attached to nothing else that styles at
+    // the same time.
     static constexpr int kPlainBlank = 53;
     static constexpr int kPlainPunctuation = 54;
+    // Runs kept by the component while a long line is shown (its default keeps 1024): enough for
+    // the characters of a text in any script.
+    static constexpr int kPositionCacheSize = 65536;
     static void PlainRuns(wxStyledTextCtrl* stc, int start, int end);
     // Gives kPlainBlank and kPlainPunctuation the look of style 0.
     static void MatchPlainStyles(wxStyledTextCtrl* stc);

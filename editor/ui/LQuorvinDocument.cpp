@@ -667,6 +667,13 @@ bool LQuorvinDocument::Save(bool saveAs) {
             return false;
     }
 
+    // Another program's change since the document read or last wrote the file is not written
+    // over unasked.
+    LFileStamp disk;
+    const bool outsideChange =
+        path == m_path && LFileStamp::Take(path, disk) && !disk.SameContent(m_fileStamp);
+    if (outsideChange && !qv::GetUiHooks().AskYesNo(OutsideChangeSaveQuestion(path), u"", false))
+        return false;
     // The writer would replace a read-only file like any other: the user says whether it may.
     if (IsReadOnlyFile(path) && !qv::GetUiHooks().AskYesNo(ReadOnlySaveQuestion(path), u"", false))
         return false;
@@ -674,35 +681,43 @@ bool LQuorvinDocument::Save(bool saveAs) {
     LDocumentTextFormat written;
     std::u16string error;
     const bool json = m_contentFormat == LContentFormat::JSON;
+    LFileStamp stamp;
+    // A failed save that put the file's old content back leaves what the document read: its own
+    // write is no change of another program's.
+    const auto failed = [&] {
+        if (!outsideChange && path == m_path && stamp != LFileStamp())
+            m_fileStamp = stamp;
+        qv::GetUiHooks().ShowMessage(WriteErrorMessage(path, error), u"", qv::MessageKind::Error);
+        return false;
+    };
     bool ok;
     {
         qv::WaitCursor wait;
-        ok = WriteDocumentFile(path, text, json, m_format, written, error);
+        ok = WriteDocumentFile(path, text, json, m_format, written, error, &stamp);
     }
     if (!ok) {
         // A character the document's encoding cannot hold would leave it unsavable for good
         // (nothing else changes its encoding): UTF-8 is offered instead.
         const std::optional<LDocumentTextFormat> utf8 = Utf8SaveFormatInstead(text, json, m_format);
-        if (!utf8) {
-            qv::GetUiHooks().ShowMessage(WriteErrorMessage(path, error), u"", qv::MessageKind::Error);
-            return false;
-        }
+        if (!utf8)
+            return failed();
         if (!qv::GetUiHooks().AskYesNo(SaveInUtf8Question(WriteErrorMessage(path, error)), u"", false))
             return false;
         {
             qv::WaitCursor wait;
-            ok = WriteDocumentFile(path, text, json, *utf8, written, error);
+            ok = WriteDocumentFile(path, text, json, *utf8, written, error, &stamp);
         }
-        if (!ok) {
-            qv::GetUiHooks().ShowMessage(WriteErrorMessage(path, error), u"", qv::MessageKind::Error);
-            return false;
-        }
+        if (!ok)
+            return failed();
     }
     m_format = written;
     m_textNotOnDisk = false;
     m_unmodifiedText = LTextFingerprint(text);
     // The stored row is from the last close; the document's associations are newer.
     SetPath(path, true);
+    // The file as this save left it, not as the path names it now.
+    if (stamp != LFileStamp())
+        m_fileStamp = stamp;
     view->SetSavePoint();
     // The save point notification clears the flag; without one (the text was already at its
     // save point) it is cleared here.

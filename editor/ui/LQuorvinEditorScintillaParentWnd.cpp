@@ -39,26 +39,62 @@ void LQuorvinEditorScintillaParentWnd::Attach(wxStyledTextCtrl* component) {
         m_view->GetOwner()->OnViewFocused();
     });
     component->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        FlushTypedKeys();
         event.Skip();
         m_view->CancelCallTip();
     });
+    component->Bind(wxEVT_CHAR, &LQuorvinEditorScintillaParentWnd::OnChar, this);
     component->Bind(wxEVT_CONTEXT_MENU, &LQuorvinEditorScintillaParentWnd::OnContextMenu, this);
     // Whether the last key or click came with Ctrl and Shift held: the caret update it causes is
     // told when the component paints, after the keys may have gone up.
     component->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
         m_ctrlShiftDown = event.ControlDown() && event.ShiftDown();
+        // A key that types no character of its own acts on the text with the keys before it.
+        const wxChar typed = event.GetUnicodeKey();
+        if (typed == WXK_NONE || typed < ' ' || typed == WXK_DELETE ||
+            (event.GetModifiers() & ~wxMOD_SHIFT) != 0)
+            FlushTypedKeys();
         event.Skip();
     });
-    component->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+    const auto click = [this](wxMouseEvent& event) {
+        FlushTypedKeys();
         m_ctrlShiftDown = event.ControlDown() && event.ShiftDown();
         event.Skip();
-    });
+    };
+    component->Bind(wxEVT_LEFT_DOWN, click);
+    component->Bind(wxEVT_MIDDLE_DOWN, click);
+    component->Bind(wxEVT_RIGHT_DOWN, click);
     component->Bind(wxEVT_STC_DWELLSTART,
                     [this](wxStyledTextEvent& event) { m_view->OnDwellStart(event.GetPosition()); });
     component->Bind(wxEVT_STC_DWELLEND, [this](wxStyledTextEvent&) { m_view->OnDwellEnd(); });
     component->Bind(wxEVT_STC_AUTOCOMP_SELECTION, [this](wxStyledTextEvent& event) {
         m_view->OnAutoCompletionSelected(event.GetPosition());
     });
+}
+
+void LQuorvinEditorScintillaParentWnd::OnChar(wxKeyEvent& event) {
+    const wxChar c = event.GetUnicodeKey();
+    const bool plain =
+        c != WXK_NONE && c >= ' ' && c != WXK_DELETE && (event.GetModifiers() & ~wxMOD_SHIFT) == 0;
+    if (!plain || !m_view->TakesTypedKeysTogether()) {
+        FlushTypedKeys();
+        event.Skip();
+        return;
+    }
+    // Read on with the queue first: what follows goes in with this one.
+    if (m_typedKeys.empty())
+        CallAfter(&LQuorvinEditorScintillaParentWnd::FlushTypedKeys);
+    m_typedKeys += c;
+}
+
+void LQuorvinEditorScintillaParentWnd::FlushTypedKeys() {
+    if (m_typedKeys.empty() || !m_component)
+        return;
+    wxString keys;
+    keys.swap(m_typedKeys);
+    // As typing does: over the selection, the caret after them and in view.
+    m_component->ReplaceSelection(keys);
+    m_lastTypedCharacter = static_cast<int>(keys.Last());
 }
 
 void LQuorvinEditorScintillaParentWnd::OnSize(wxSizeEvent& event) {

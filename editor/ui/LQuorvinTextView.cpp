@@ -575,11 +575,28 @@ bool LQuorvinTextView::SetText(const std::u16string& text, bool emptyUndo, bool 
     return true;
 }
 
+bool LQuorvinTextView::TakesTypedKeysTogether() const {
+    if (!m_longLines || !HasComponent())
+        return false;
+    wxStyledTextCtrl* c = m_component.get();
+    return !c->GetReadOnly() && !c->GetOvertype() && c->GetSelections() == 1 && !c->SelectionIsRectangle() &&
+           !c->AutoCompActive() && !c->CallTipActive() &&
+           LineTextLength(c->LineFromPosition(c->GetCurrentPos())) >
+               static_cast<int>(textview::kWrapLineLimit);
+}
+
+void LQuorvinTextView::FlushTypedKeys() {
+    if (m_host)
+        m_host->FlushTypedKeys();
+}
+
 void LQuorvinTextView::GetText(std::u16string& text) {
+    FlushTypedKeys();
     text = qv::Utf8ToUtf16(Text(m_component));
 }
 
 void LQuorvinTextView::GetTextStart(std::u16string& text, std::size_t length) {
+    FlushTypedKeys();
     // A UTF-16 unit takes at most 3 bytes: that many, up to a character's end, hold them all.
     std::string_view bytes = Text(m_component);
     if (length < bytes.size() / 3) {
@@ -594,6 +611,7 @@ void LQuorvinTextView::GetTextStart(std::u16string& text, std::size_t length) {
 }
 
 void LQuorvinTextView::GetTextUtf8(std::string& text) {
+    FlushTypedKeys();
     text.assign(Text(m_component));
 }
 
@@ -720,6 +738,7 @@ void LQuorvinTextView::LongLineJoined() {
 
 void LQuorvinTextView::ApplyStylingBound() {
     m_longLineHeap->Hold(m_longLines);
+    m_component->SetPositionCacheSize(m_longLines ? LLongLineStyler::kPositionCacheSize : 1024);
     const int lexer = GetLexer();
     const bool builtIn = lexer == wxSTC_LEX_XML || lexer == wxSTC_LEX_YAML;
     if (m_longLines && builtIn && !m_longLineStyler->IsAttached()) {

@@ -204,6 +204,12 @@ public:
     // Text was inserted or deleted (SCN_MODIFIED): a line past kWrapLineLimit is not wrapped.
     // linesAdded: the component's count (negative when lines were joined).
     void OnTextModified(int position, int length, bool inserted, int linesAdded);
+    // Whether plain keys typed now may wait to be inserted together: the caret is in a line past
+    // kWrapLineLimit (laid out whole at each key) with one plain selection, the text may be
+    // changed, nothing is offered at the caret and the component inserts, not overtypes.
+    bool TakesTypedKeysTogether() const;
+    // Puts the keys waiting for that into the text (every read of the text does).
+    void FlushTypedKeys();
     // Word wrap is on but held off by a line past kWrapLineLimit.
     bool IsWrapHeldOff() const { return m_wordWrap && m_longLines; }
     // The scans' millisecond clock (a steady clock unless a test gives its own).

@@ -24,6 +24,10 @@ bool LFileStamp::Take(const std::u16string& path, LFileStamp& stamp) {
     return stat(qv::PathToNative(path).c_str(), &st) == 0 && FromStat(st, stamp);
 }
 
+bool LFileStamp::FromStatus(const struct stat& st, LFileStamp& stamp) {
+    return FromStat(st, stamp);
+}
+
 bool LFileStamp::TakeOpen(int fd, LFileStamp& stamp) {
     struct stat st;
     return fstat(fd, &st) == 0 && FromStat(st, stamp);

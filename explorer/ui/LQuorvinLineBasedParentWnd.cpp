@@ -425,15 +425,25 @@ void LQuorvinLineBasedParentWnd::OnUpdateUI(wxStyledTextEvent& event) {
         m_core->SetTop(static_cast<std::uint64_t>(std::max(m_text->GetFirstVisibleLine(), 0)));
         m_gutter->SetTopLine(m_core->GetGutterTopLine());
     } else if (event.GetUpdated() & wxSTC_UPDATE_V_SCROLL) {
-        if (!m_scrolling && !m_text->IsFilling() && HasFile()) {
-            const std::uint64_t top = static_cast<std::uint64_t>(std::max(m_text->GetFirstVisibleLine(), 0));
-            m_core->SetTop(top);
-            OnScroll(kScrollTopOrBottom, true, m_core->GetFirstLoadedLine() + top + 1);
-            m_core->SetTopAtLastLoad(m_core->GetTop());
+        // The update comes from inside the text's paint: loading lines there (and a message
+        // that it may not) would draw again inside it.
+        if (!m_scrolling && !m_text->IsFilling() && HasFile() && !m_topFollowQueued) {
+            m_topFollowQueued = true;
+            CallAfter(&LQuorvinLineBasedParentWnd::FollowTextTop);
         }
     }
     if ((event.GetUpdated() & (wxSTC_UPDATE_CONTENT | wxSTC_UPDATE_SELECTION)) && m_host && HasFile())
         m_host->ShowPositionStatus(*this, GetStatusText());
+}
+
+void LQuorvinLineBasedParentWnd::FollowTextTop() {
+    m_topFollowQueued = false;
+    if (m_scrolling || m_text->IsFilling() || !HasFile() || IsBusy())
+        return;
+    const std::uint64_t top = static_cast<std::uint64_t>(std::max(m_text->GetFirstVisibleLine(), 0));
+    m_core->SetTop(top);
+    OnScroll(kScrollTopOrBottom, true, m_core->GetFirstLoadedLine() + top + 1);
+    m_core->SetTopAtLastLoad(m_core->GetTop());
 }
 
 void LQuorvinLineBasedParentWnd::OnCharAdded(wxStyledTextEvent& event) {

@@ -201,6 +201,9 @@ private:
     void LayOut();
     void OnSize(wxSizeEvent& event);
     void OnUpdateUI(wxStyledTextEvent& event);
+    // The text's top moved (scroll bar, keys, a search): the window of lines follows. Run after
+    // the update handler, never inside it: it may load lines and tell why it cannot.
+    void FollowTextTop();
     void OnSavePoint(wxStyledTextEvent& event);
     void OnCharAdded(wxStyledTextEvent& event);
     void OnEncoding(wxCommandEvent& event);
@@ -281,6 +284,7 @@ private:
     bool m_cancelAsked = false;
     bool m_searching = false;
     bool m_scrolling = false;
+    bool m_topFollowQueued = false;
     // Kept edits being put back, and whom to tell.
     std::unique_ptr<LLineRangeEdit> m_restore;
     RestoreDone m_restoreDone;

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,13 +11,17 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <map>
 
 #include "platform/AtomicFile.h"
 #include "platform/AtomicFileGroup.h"
 #include "platform/FaultPoint.h"
 #include "platform/LeftoverFiles.h"
 #include "platform/Utf.h"
+#include "tests/support/Programs.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,11 +34,29 @@ using qv::test::WriteFileBytes;
 
 namespace {
 
+// A state folder of the test's own, which another user may write too (the kept copies of
+// in-place writes and the ledger go there).
+struct StateFolder {
+    StateFolder() { chmod(dir.path().c_str(), 0777); }
+    TempDir dir;
+    qv::test::ScopedEnv env{"XDG_STATE_HOME", dir.path().string()};
+};
+
+// Files of the state folder's kept copies (none once every write has ended).
+std::vector<std::string> KeptCopies() {
+    std::error_code code;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(qv::KeptCopyFolder(), code))
+        names.push_back(entry.path().string());
+    return names;
+}
+
 // Runs each case with unnamed temp files (where the file system has them) and with named ones.
 class AtomicFileTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override { qv::AllowUnnamedTempFiles(GetParam()); }
     void TearDown() override { qv::AllowUnnamedTempFiles(true); }
+    StateFolder m_state;
     TempDir m_dir;
 };
 
@@ -41,6 +64,22 @@ mode_t ModeOf(const fs::path& path) {
     struct stat st {};
     EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
+}
+
+// A file's extended attributes (its ACL among them), by name.
+std::map<std::string, std::string> AttributesOf(const fs::path& path) {
+    std::map<std::string, std::string> attributes;
+    std::string names(65536, '\0');
+    const ssize_t size = listxattr(path.c_str(), names.data(), names.size());
+    for (ssize_t at = 0; at < size;) {
+        const std::string name(names.data() + at);
+        at += static_cast<ssize_t>(name.size()) + 1;
+        std::string value(65536, '\0');
+        const ssize_t length = getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        value.resize(static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+        attributes[name] = value;
+    }
+    return attributes;
 }
 
 TEST_P(AtomicFileTest, NewAndReplacedFilesKeepWhatTheUserSet) {
@@ -73,6 +112,79 @@ TEST_P(AtomicFileTest, NewAndReplacedFilesKeepWhatTheUserSet) {
     }
     EXPECT_EQ(FolderEntries(m_dir.path()),
               (std::vector<std::string>{"kept.xml", "link.xml", "new.txt", "private.reg"}));
+}
+
+// A save keeps what the file was: its ACL (the group's bits stay the ACL's mask) and its user
+// attributes; a folder's default ACL gives a file that had none nothing it did not have; a second
+// name (a hard link) still names the one file; a file whose owner a new file could not take
+// (another user's, written by this one) keeps its owner. Nothing is left beside the files or in
+// the state folder.
+TEST_P(AtomicFileTest, ASaveKeepsTheFilesACLAttributesLinksAndOwner) {
+    std::u16string error;
+    const fs::path acl = m_dir / "acl.xml";
+    WriteFileBytes(acl, "<old/>");
+    ASSERT_EQ(chmod(acl.c_str(), 0640), 0);
+    ASSERT_EQ(qv::test::ProgramStatus({"setfacl", "-m", "u:12345:rw", acl.string()}), 0);
+    ASSERT_EQ(setxattr(acl.c_str(), "user.origin", "kept", 4, 0), 0);
+    const mode_t aclMode = ModeOf(acl);
+    const auto aclAttributes = AttributesOf(acl);
+    ASSERT_EQ(aclAttributes.count("system.posix_acl_access"), 1u);
+
+    fs::create_directory(m_dir / "inherits");
+    const fs::path plain = m_dir / "inherits" / "plain.xml";
+    WriteFileBytes(plain, "<old/>");
+    ASSERT_EQ(chmod(plain.c_str(), 0640), 0);
+    ASSERT_EQ(qv::test::ProgramStatus({"setfacl", "-d", "-m", "u:12345:rwx", (m_dir / "inherits").string()}),
+              0);
+
+    const fs::path linked = m_dir / "linked.xml";
+    WriteFileBytes(linked, "<old/>");
+    ASSERT_EQ(link(linked.c_str(), (m_dir / "second-name.xml").c_str()), 0);
+    struct stat linkedBefore {};
+    ASSERT_EQ(stat(linked.c_str(), &linkedBefore), 0);
+
+    for (const fs::path& file : {acl, plain, linked})
+        EXPECT_TRUE(qv::WriteFileAtomically(file.string(), "<new/>", error)) << file << ": " << qv::U8(error);
+    EXPECT_EQ(ReadFileBytes(acl), "<new/>");
+    EXPECT_EQ(ModeOf(acl), aclMode);
+    EXPECT_EQ(AttributesOf(acl), aclAttributes);
+    EXPECT_EQ(ModeOf(plain), 0640u);
+    EXPECT_EQ(AttributesOf(plain).count("system.posix_acl_access"), 0u)
+        << "the folder's default ACL widened it";
+    EXPECT_EQ(ReadFileBytes(m_dir / "second-name.xml"), "<new/>");
+    struct stat linkedAfter {};
+    ASSERT_EQ(stat(linked.c_str(), &linkedAfter), 0);
+    EXPECT_EQ(linkedAfter.st_ino, linkedBefore.st_ino);
+    EXPECT_EQ(linkedAfter.st_nlink, 2u);
+
+    // Another user's file that this one may write, in a folder it may change.
+    const fs::path others = m_dir / "others.xml";
+    WriteFileBytes(others, "<old/>");
+    ASSERT_EQ(chmod(others.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(m_dir.path().c_str(), 0777), 0);
+    struct stat othersBefore {};
+    ASSERT_EQ(stat(others.c_str(), &othersBefore), 0);
+    int status = -1;
+    {
+        const StateFolder othersState;
+        status = qv::test::RunUnprivileged([&] {
+            std::u16string denied;
+            return qv::WriteFileAtomically(others.string(), "<new/>", denied);
+        });
+    }
+    chmod(m_dir.path().c_str(), 0755);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFileBytes(others), "<new/>");
+    struct stat othersAfter {};
+    ASSERT_EQ(stat(others.c_str(), &othersAfter), 0);
+    EXPECT_EQ(othersAfter.st_uid, othersBefore.st_uid);
+    EXPECT_EQ(othersAfter.st_gid, othersBefore.st_gid);
+    EXPECT_EQ(othersAfter.st_mode & 07777, 0666u);
+
+    EXPECT_EQ(FolderEntries(m_dir.path()), (std::vector<std::string>{"acl.xml", "inherits", "linked.xml",
+                                                                     "others.xml", "second-name.xml"}));
+    EXPECT_EQ(FolderEntries(m_dir / "inherits"), std::vector<std::string>{"plain.xml"});
+    EXPECT_EQ(KeptCopies(), std::vector<std::string>{});
 }
 
 TEST_P(AtomicFileTest, LongestLegalNamesCanBeSaved) {
@@ -152,7 +264,7 @@ TEST_P(AtomicFileTest, EveryFailureKeepsTheOldFileAndSaysWhy) {
 
 // A writable file in a folder the writer may not change cannot be renamed over: it is written in
 // place, the same file taking the new content; a write that fails part way puts the old content
-// back, and no copy is left beside the file or in the temp folder.
+// back and says so, and no copy is left beside the file, in the temp folder or the state folder.
 TEST_P(AtomicFileTest, WritableFileInLockedFolderIsWrittenInPlace) {
     const fs::path file = m_dir / "shared.xml";
     WriteFileBytes(file, "<old/>");
@@ -190,7 +302,7 @@ TEST_P(AtomicFileTest, WritableFileInLockedFolderIsWrittenInPlace) {
                     return false;
             }
             const bool committed = out.Commit();
-            return committed == c.saved &&
+            return committed == c.saved && out.OldContentPutBack() == !c.saved &&
                    (committed ||
                     qv::U8(out.ErrorText()) == "cannot write " + file.string() + ": File too large");
         });
@@ -203,6 +315,7 @@ TEST_P(AtomicFileTest, WritableFileInLockedFolderIsWrittenInPlace) {
         EXPECT_EQ(after.st_mode & 07777, 0666u) << c.name;
         for (const auto& entry : fs::recursive_directory_iterator(temp.path()))
             EXPECT_TRUE(entry.is_directory()) << c.name << ": " << entry.path();
+        EXPECT_EQ(KeptCopies(), std::vector<std::string>{}) << c.name;
     }
     chmod(m_dir.path().c_str(), 0755);
     EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"shared.xml"});
@@ -315,7 +428,8 @@ TEST(AtomicFileKilled, AnInPlaceWriteCutAtAnyStepIsMendedAtTheNextStart) {
 
     const auto files = [](const fs::path& folder) {
         int count = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
+        std::error_code code;
+        for (const auto& entry : fs::recursive_directory_iterator(folder, code))
             count += entry.is_regular_file() ? 1 : 0;
         return count;
     };
@@ -353,7 +467,7 @@ TEST(AtomicFileKilled, AnInPlaceWriteCutAtAnyStepIsMendedAtTheNextStart) {
                      (after == oldContent   ? "old"
                       : after == newContent ? "new"
                                             : "no") +
-                     " kept=" + std::to_string(files(dir / "tmp")) +
+                     " kept=" + std::to_string(files(dir / "tmp") + files(qv::KeptCopyFolder())) +
                      " records=" + std::to_string(FolderEntries(qv::LeftoverLedgerFolder()).size()) +
                      " notes=" + std::to_string(notes.size()) + "\n";
         }
@@ -378,6 +492,75 @@ TEST(AtomicFileKilled, AnInPlaceWriteCutAtAnyStepIsMendedAtTheNextStart) {
         }
     }
     EXPECT_TRUE(sawTorn) << "no step left the file torn: the kill never came inside the write";
+}
+
+// A later start puts the kept copy back only over a file that is still as the cut left it: one
+// another program wrote since (in place or by a new file) keeps what it holds, and the note names
+// both it and the copy, which stays; a record whose copy is gone (a reboot emptied its folder)
+// names the file as possibly torn. Each time the record goes.
+TEST(AtomicFileKilled, ACutSaveIsPutBackOnlyWhileTheFileIsAsTheCutLeftIt) {
+    const StateFolder state;
+    TempDir dir;
+    const fs::path file = dir / "doc.xml";
+    WriteFileBytes(file, "");
+    ASSERT_EQ(link(file.c_str(), (dir / "same-file.xml").c_str()), 0);
+    const std::string oldContent = "<old>" + std::string(3 << 20, 'o') + "</old>";
+    const std::string newContent = "<new>" + std::string(2 << 20, 'n') + "</new>";
+    const std::string theirs = "<theirs/>";
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::string after; // the file after the start; empty: as the cut left it
+        const char* said;  // in the note
+        bool copyStays;
+    };
+    const Case cases[] = {
+        {"untouched", [] {}, oldContent, "earlier content was put back", false},
+        {"rewritten in place", [&] { WriteFileBytes(file, theirs); }, theirs, "was changed since", true},
+        {"replaced",
+         [&] {
+             WriteFileBytes(dir / "theirs.tmp", theirs);
+             fs::rename(dir / "theirs.tmp", file);
+         },
+         theirs, "was changed since", true},
+        {"copy gone",
+         [] {
+             for (const std::string& copy : KeptCopies())
+                 fs::remove(copy);
+         },
+         "", "the file may not be whole", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(qv::test::CutInPlaceSave(file, oldContent, newContent));
+        const std::string cut = ReadFileBytes(file);
+        ASSERT_EQ(KeptCopies().size(), 1u);
+        c.meanwhile();
+        std::vector<std::u16string> notes;
+        std::vector<std::string> mended;
+        qv::RemoveLeftoverFiles(qv::LeftoverLedgerFolder(), &notes, &mended);
+        EXPECT_TRUE(ReadFileBytes(file) == (c.after.empty() ? cut : c.after));
+        ASSERT_EQ(notes.size(), 1u);
+        const std::string note = qv::U8(notes[0]);
+        EXPECT_NE(note.find("The save of " + file.string() + " was cut short"), std::string::npos) << note;
+        EXPECT_NE(note.find(c.said), std::string::npos) << note;
+        EXPECT_EQ(mended, c.copyStays || c.after.empty() ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{file.string()});
+        const std::vector<std::string> copies = KeptCopies();
+        if (c.copyStays) {
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_NE(note.find("kept in " + copies[0] + "."), std::string::npos) << note;
+            EXPECT_TRUE(ReadFileBytes(copies[0]) == oldContent);
+            fs::remove(copies[0]);
+        } else {
+            EXPECT_EQ(copies, std::vector<std::string>{});
+        }
+        EXPECT_EQ(FolderEntries(qv::LeftoverLedgerFolder()), std::vector<std::string>{});
+        if (c.name == std::string("replaced")) {
+            fs::remove(dir / "same-file.xml");
+            ASSERT_EQ(link(file.c_str(), (dir / "same-file.xml").c_str()), 0);
+        }
+    }
 }
 
 // A writer killed while its content has a temporary name leaves that file beside the user's (as

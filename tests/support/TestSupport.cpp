@@ -16,6 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/AtomicFile.h"
+#include "platform/FaultPoint.h"
+#include "platform/LeftoverFiles.h"
 #include "platform/Utf.h"
 
 namespace qv::test {
@@ -147,6 +150,26 @@ int RunUnprivileged(const std::function<bool()>& check) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+bool CutInPlaceSave(const fs::path& file, const std::string& oldContent, const std::string& newContent) {
+    for (long step = 1; step < 200; ++step) {
+        WriteFileBytes(file, oldContent);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ArmFileOperationKill(step);
+            AtomicFile out;
+            _exit(out.Open(file.string()) && out.Write(newContent) && out.Commit() ? 0 : 1);
+        }
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFSIGNALED(status))
+            return false;
+        const std::string cut = ReadFileBytes(file);
+        if (cut != oldContent && cut != newContent)
+            return true;
+        RemoveLeftoverFiles();
+    }
+    return false;
 }
 
 std::u16string U16Path(const fs::path& path) {

@@ -69,6 +69,13 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 // rights ignore file modes); returns its exit status (0 when check gave true).
 int RunUnprivileged(const std::function<bool()>& check);
 
+// Saves oldContent's file (which must be written in place: a second name, a locked folder) with
+// newContent in a process killed at one guarded file operation after another until a kill
+// leaves the file torn (the new content's start over the old), with its record and kept copy as
+// a killed save leaves them; each earlier cut is settled first. False when no kill left it torn.
+bool CutInPlaceSave(const std::filesystem::path& file, const std::string& oldContent,
+                    const std::string& newContent);
+
 // A libFuzzer target's entry point.
 using FuzzTarget = int (*)(const std::uint8_t* data, std::size_t size);
 struct FuzzReplay {

@@ -41,6 +41,7 @@ public:
     bool hadXslEngine = false;
 
     bool HandOverToRunningInstance(const std::u16string&) override { return false; }
+    void SettleLeftovers() override {}
     bool CreateMainFrame() override { return true; }
     void SetMainWindowIcon() override {}
     void ShowMainFrame() override {}
@@ -249,6 +250,7 @@ TEST_F(AppCore, NoJavaGivesTheMessagesAndStillTheSaxonEngine) {
 class JavaApp : public LQuorvinAppCore {
 public:
     bool HandOverToRunningInstance(const std::u16string&) override { return false; }
+    void SettleLeftovers() override {}
     bool CreateMainFrame() override { return true; }
     void SetMainWindowIcon() override {}
     void ShowMainFrame() override {}

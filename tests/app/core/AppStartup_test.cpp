@@ -66,6 +66,7 @@ public:
         Call("HandOver " + Narrow(file));
         return handOver;
     }
+    void SettleLeftovers() override { Call("SettleLeftovers"); }
     void LoadEditorFont() override { Call("LoadEditorFont"); }
     std::u16string GetEditorFontName() override { return storedFontName; }
     void SetEditorFont(const std::u16string& name, std::int32_t size, bool bold) override {
@@ -142,6 +143,7 @@ const std::vector<std::string> kFullStart = {
     "FillSignatureMethodTable",
     "SetUserCatalogPath /home/u/.local/share/Ostrelin/validation_catalog.xml",
     "LoadSettings",
+    "SettleLeftovers",
     "LoadEditorFont",
     "SetEditorFont DejaVu Sans 10",
     "SetDefaultToolPaths /opt/q/share/quorvin/ []",
@@ -352,7 +354,8 @@ TEST_F(AppStartup, AtExitAVmNeverStartedStaysUnstarted) {
 TEST_F(AppStartup, CommandLineValidationEndsBeforeTheWindow) {
     EXPECT_EQ(m_startup.Run({u"-v", u"/d/a.xml", u"/d/b.xml"}), LStartupOutcome::CommandLineValidation);
     EXPECT_EQ(m_services.calls.back(), "ValidateCommandLineFiles 2");
-    EXPECT_EQ(m_services.calls.size(), 8u);
+    EXPECT_EQ(m_services.calls.end()[-2], "SettleLeftovers");
+    EXPECT_EQ(m_services.calls.size(), 9u);
     EXPECT_TRUE(m_startup.IsCommandLineValidation());
     EXPECT_FALSE(m_startup.GetLoaded().mainWindow);
 }
@@ -361,6 +364,8 @@ TEST_F(AppStartup, AFileGoesToARunningInstanceWhenOneTakesIt) {
     m_services.handOver = true;
     EXPECT_EQ(m_startup.Run({u"/d/a.xml"}), LStartupOutcome::HandedOver);
     EXPECT_EQ(m_services.calls.back(), "HandOver /d/a.xml");
+    // the running instance settles what killed runs left before it opens the file
+    EXPECT_EQ(std::count(m_services.calls.begin(), m_services.calls.end(), "SettleLeftovers"), 0);
     m_services.calls.clear();
     m_services.handOver = false;
     LAppStartup again(m_services);

@@ -821,7 +821,11 @@ public:
             if (d == document)
                 kept.push_back(std::string(path.begin(), path.end()));
     }
+    bool StillChanged(LDocumentInterface* document) override {
+        return std::find(written.begin(), written.end(), document) == written.end();
+    }
     Calls kept;
+    std::vector<LDocumentInterface*> written; // saved since their change was queued
 };
 
 LDocumentInterface* Fake(int n) {
@@ -847,6 +851,13 @@ TEST(ChangedDocuments, AskedOnceEachInOrderOnlyWhileOpen) {
     services.questions.clear();
     changed.PromptReload(services); // empty queue: nothing
     EXPECT_TRUE(services.questions.empty());
+    // The document's own save wrote the file before its turn came: nothing to reload.
+    changed.Add(u"/d/a.xml");
+    changed.Add(u"/d/b.json");
+    services.written = {Fake(1)};
+    changed.PromptReload(services);
+    ASSERT_EQ(services.questions.size(), 1u);
+    EXPECT_EQ(services.questions[0].substr(0, 9), u"/d/b.json");
 }
 
 TEST(ChangedDocuments, NestedCallsAreIgnoredAndLatePathsStillAsked) {

@@ -1,14 +1,19 @@
 // The copies of modified documents kept when the session ends on a signal: what they hold, where
 // and how they are written, what the next start finds and what a normal end removes.
+#include <csignal>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "app/core/LRecoverySnapshot.h"
 #include "app/core/LRecoveryStore.h"
+#include "app/core/LRecoveryWriter.h"
 #include "editor/core/LDocumentInterface.h"
 #include "editor/core/LOpenDocuments.h"
 #include "platform/FaultPoint.h"
@@ -471,6 +476,225 @@ TEST(RecoverySnapshot, ALandedSaveIsNotKeptAgainUntilTheGuiThreadHearsOfIt) {
     later.Forget(&big); // the GUI thread heard of the save; the user edits again
     later.Refresh(documents);
     EXPECT_EQ(later.GetCount(), 2u);
+}
+
+// The copies as the next start would find them: decoded from the folder's files, oldest first,
+// whoever wrote them.
+std::vector<LRecoveryCopy> CopiesIn(const fs::path& folder) {
+    std::vector<LRecoveryCopy> copies;
+    for (const std::string& name : FilesIn(folder)) {
+        LRecoveryCopy copy;
+        if (DecodeRecoveryCopy(qv::test::ReadFileBytes(folder / name), copy))
+            copies.push_back(copy);
+    }
+    return copies;
+}
+
+// In a process of its own, as a program that ends without a word (kill -9, a crash): a store
+// keeps a copy of "/w/<name>.xml" holding text, then the process dies.
+void KilledRunKeeps(const fs::path& folder, const std::string& name, const std::u16string& text) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* store = new LRecoveryStore(folder.string()); // never destroyed
+        std::vector<LRecoveryCopy> copies(1);
+        copies[0].m_path = qv::Utf8ToUtf16("/w/" + name + ".xml");
+        copies[0].m_text = text;
+        std::u16string error;
+        if (!store->Keep(copies, error))
+            _exit(1);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+// A start offers the copies of programs that ended, never those of a program still running:
+// another process's store holds a lock for as long as it lives, and copies a start took over
+// carry its own session from then on.
+TEST(RecoveryStore, AStartOffersOnlyTheCopiesOfProgramsThatEnded) {
+    qv::test::TempDir root;
+    const fs::path folder = root / "recovery";
+    KilledRunKeeps(folder, "killed", u"<killed/>");
+    // A running program (this process's child, alive until told).
+    int ready[2], hold[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    const pid_t running = fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        LRecoveryStore store(folder.string());
+        std::vector<LRecoveryCopy> copies(1);
+        copies[0].m_path = u"/w/running.xml";
+        copies[0].m_text = u"<running/>";
+        std::u16string error;
+        const char answer = store.Keep(copies, error) ? 'k' : 'f';
+        (void)!write(ready[1], &answer, 1);
+        char c;
+        (void)!read(hold[0], &c, 1);
+        _exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'k');
+    ASSERT_EQ(FilesIn(folder).size(), 2u);
+
+    LRecoveryStore start(folder.string());
+    std::vector<LRecoveryCopy> found = start.Find();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].m_path, u"/w/killed.xml");
+    start.Adopt(found);
+    // Another start while both run: the taken copy is the first start's now.
+    const pid_t another = fork();
+    ASSERT_GE(another, 0);
+    if (another == 0)
+        _exit(LRecoveryStore(folder.string()).Find().empty() ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(another, &status, 0), another);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a running program's copies were offered";
+
+    // Once the running program has ended, its copy is offered.
+    (void)!write(hold[1], "x", 1);
+    ASSERT_EQ(waitpid(running, &status, 0), running);
+    found = start.Find();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].m_path, u"/w/running.xml");
+    for (int fd : {ready[0], ready[1], hold[0], hold[1]})
+        close(fd);
+}
+
+// While the program runs the copies are written without a signal: the documents as the GUI
+// thread last took them, once per change, older copies replaced, a saved document's gone; a run
+// killed right after a write leaves copies the next start offers. Nothing is written once the
+// end wrote its own or the snapshot is sealed.
+TEST(RecoverySnapshot, WrittenWhileTheProgramRunsSoThatAKillLosesNothingTaken) {
+    qv::test::TempDir root;
+    const fs::path folder = root / "recovery";
+    FakeDocument typed(u"/w/a.xml", u"<a>typed</a>", true);
+    typed.changes = 1;
+    FakeDocument other(u"/w/b.xml", u"<b/>", true);
+    other.changes = 1;
+    FakeDocuments documents;
+    documents.documents = {&typed, &other};
+    LRecoveryStore store(folder.string());
+    LRecoverySnapshot snapshot(store);
+    std::u16string error;
+
+    EXPECT_TRUE(snapshot.Refresh(documents));
+    ASSERT_TRUE(snapshot.WriteCurrent(error)) << qv::U8(error);
+    std::vector<LRecoveryCopy> copies = CopiesIn(folder);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0].m_text, u"<a>typed</a>");
+    const std::vector<std::string> first = FilesIn(folder);
+    // Nothing changed: nothing written.
+    snapshot.NoteChange();
+    EXPECT_FALSE(snapshot.Refresh(documents));
+    ASSERT_TRUE(snapshot.WriteCurrent(error));
+    EXPECT_EQ(FilesIn(folder), first);
+
+    typed.m_text = u"<a>typed more</a>";
+    ++typed.changes;
+    snapshot.NoteChange();
+    EXPECT_TRUE(snapshot.Refresh(documents));
+    ASSERT_TRUE(snapshot.WriteCurrent(error));
+    copies = CopiesIn(folder);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0].m_text, u"<a>typed more</a>");
+
+    // Saved: its copy goes at the next write.
+    other.modified = false;
+    snapshot.Forget(&other);
+    ASSERT_TRUE(snapshot.WriteCurrent(error));
+    copies = CopiesIn(folder);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].m_path, u"/w/a.xml");
+
+    // The end's own copies stand: no later write replaces them.
+    std::vector<LRecoveryCopy> exact = CollectRecoveryCopies(documents);
+    exact[0].m_text = u"<a>exact</a>";
+    ASSERT_TRUE(snapshot.KeepExact(exact, error));
+    typed.m_text = u"<a>after the end</a>";
+    ++typed.changes;
+    snapshot.NoteChange();
+    snapshot.Refresh(documents);
+    ASSERT_TRUE(snapshot.WriteCurrent(error));
+    copies = CopiesIn(folder);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].m_text, u"<a>exact</a>");
+
+    // Killed right after a write: the next start offers what was written.
+    const fs::path killedFolder = root / "killed";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* killedStore = new LRecoveryStore(killedFolder.string());
+        auto* running = new LRecoverySnapshot(*killedStore);
+        std::u16string failure;
+        running->Refresh(documents);
+        if (!running->WriteCurrent(failure))
+            _exit(1);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    LRecoveryStore next(killedFolder.string());
+    const std::vector<LRecoveryCopy> found = next.Find();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].m_text, u"<a>after the end</a>");
+}
+
+// The writer's time: a quiet moment after the last change, and while changes go on at most a
+// while after the first one not written (at once when long work on the GUI thread begins). Its
+// thread writes once a change has been noted.
+TEST(RecoveryWriter, WritesAQuietMomentAfterTheLastChangeAndAtMostAWhileAfterTheFirst) {
+    using namespace std::chrono_literals;
+    const LRecoveryWriteTiming timing{2000ms, 5000ms};
+    const LRecoveryWriter::Clock::time_point t0{};
+    struct Case {
+        std::chrono::milliseconds first, last, due;
+    } cases[] = {
+        {0ms, 0ms, 2000ms},    // one key, then quiet
+        {0ms, 1500ms, 3500ms}, // typing stopped after 1.5 s
+        {0ms, 4000ms, 5000ms}, // typing goes on: no later than 5 s after the first key
+        {0ms, 9000ms, 5000ms},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LRecoveryWriter::Due(t0 + c.first, t0 + c.last, timing) - t0, c.due)
+            << c.first.count() << " " << c.last.count();
+
+    qv::test::TempDir root;
+    const fs::path folder = root / "recovery";
+    FakeDocument typed(u"/w/a.xml", u"<a>typed</a>", true);
+    typed.changes = 1;
+    FakeDocuments documents;
+    documents.documents = {&typed};
+    LRecoveryStore store(folder.string());
+    auto snapshot = std::make_shared<LRecoverySnapshot>(store);
+    // Bounded only against a hang.
+    const auto waitForCopyOf = [&](const std::u16string& text) {
+        const auto end = std::chrono::steady_clock::now() + qv::test::kHangBound;
+        while (std::chrono::steady_clock::now() < end &&
+               !(CopiesIn(folder).size() == 1 && CopiesIn(folder)[0].m_text == text))
+            std::this_thread::sleep_for(5ms);
+        return CopiesIn(folder).size() == 1 && CopiesIn(folder)[0].m_text == text;
+    };
+    {
+        LRecoveryWriter writer(snapshot, {1ms, 1ms});
+        snapshot->Refresh(documents);
+        writer.NoteChange();
+        EXPECT_TRUE(waitForCopyOf(u"<a>typed</a>"));
+    }
+    // Long work on the GUI thread begins: written at once, not after the quiet moment.
+    LRecoveryWriter writer(snapshot, {1h, 1h});
+    typed.m_text = u"<a>typed before the long work</a>";
+    ++typed.changes;
+    snapshot->NoteChange();
+    snapshot->Refresh(documents);
+    writer.WriteNow();
+    EXPECT_TRUE(waitForCopyOf(u"<a>typed before the long work</a>"));
+    writer.Stop();
 }
 
 } // namespace

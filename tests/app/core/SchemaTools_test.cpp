@@ -214,6 +214,7 @@ public:
     std::vector<std::u16string> status;
 
     bool HandOverToRunningInstance(const std::u16string&) override { return false; }
+    void SettleLeftovers() override {}
     bool CreateMainFrame() override { return true; }
     void SetMainWindowIcon() override {}
     void ShowMainFrame() override {}

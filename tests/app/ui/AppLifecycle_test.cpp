@@ -60,15 +60,6 @@ class AppLifecycle : public AppProcessTest {
 protected:
     // Where the program keeps its lock and hand-over socket.
     std::u16string HandOverFolder() const { return qv::test::U16Path(m_root / "runtime" / "Ostrelin"); }
-    // Clicks into the document's text and puts the caret at its end. A window manager that
-    // focuses on click holds the press until it has dealt with it while keys go on at once: the
-    // keys wait until the manager, the server and the program are idle, else the click would
-    // land in the middle of the typing.
-    void CaretToTheEnd(ChildProcess& app, unsigned long window) {
-        ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
-        EXPECT_TRUE(app.WaitUntilIdle(30s));
-        ASSERT_TRUE(m_x.PressKey("End", true));
-    }
 };
 
 TEST_F(AppLifecycle, AFirstStartShowsTheWindowAndTheCloseRequestEndsIt) {

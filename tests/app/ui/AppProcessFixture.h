@@ -72,6 +72,16 @@ protected:
         return window;
     }
 
+    // Clicks into the document's text and puts the caret at its end. A window manager that
+    // focuses on click holds the press until it has dealt with it while keys go on at once: the
+    // keys wait until the manager, the server and the program are idle, else the click would
+    // land in the middle of the typing.
+    void CaretToTheEnd(ChildProcess& app, unsigned long window) {
+        ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
+        EXPECT_TRUE(app.WaitUntilIdle(std::chrono::seconds(30)));
+        ASSERT_TRUE(m_x.PressKey("End", true));
+    }
+
     // Where the copies of modified documents go when the session ends.
     std::filesystem::path RecoveryFolder() const {
         return m_root / "state" / "Ostrelin" / "recovery";

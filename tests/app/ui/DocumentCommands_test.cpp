@@ -41,10 +41,12 @@
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
+#include "platform/FaultPoint.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/FakeUiHooks.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
@@ -249,6 +251,61 @@ TEST_F(DocumentCommands, SaveAsksBeforeWritingOverAReadOnlyFile) {
     Command(cmd::kFileSave);
     EXPECT_EQ(SeenDialogs().size(), 2u);
     EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "locked.xml"), "<a/>\n<!-- x -->\n<!-- y -->\n");
+}
+
+// A save written in place (the file has a second name) that fails part way, as on a full disk,
+// puts the file's old content back and says why; the file the program put back is what the
+// document read, no other program's change: no offer to reload it (whose Yes would lose the
+// typed text), and the next save asks nothing and writes the document.
+TEST_F(DocumentCommands, AFailedInPlaceSaveThatPutTheFileBackIsNoOutsideChange) {
+    const qv::test::ScopedEnv state("XDG_STATE_HOME", (m_dir / "state").string());
+    const std::string old = "<a>" + std::string(200000, 'o') + "</a>\n";
+    const std::u16string path = Write("linked.xml", old);
+    ASSERT_EQ(link((m_dir / "linked.xml").c_str(), (m_dir / "second.xml").c_str()), 0);
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(path);
+    ASSERT_NE(document, nullptr);
+    Stc(document)->DocumentEnd();
+    Stc(document)->AddText("<!-- typed -->\n");
+    Pump();
+    qv::test::FakeUiHooks hooks;
+    // Each file operation of the save in turn fails until one fails after the file was begun (a
+    // failure the save goes around is undone).
+    struct stat before {};
+    ASSERT_EQ(stat((m_dir / "linked.xml").c_str(), &before), 0);
+    bool putBack = false;
+    for (long step = 1; step < 100 && !putBack; ++step) {
+        qv::ArmFileOperationFailure(step);
+        Command(cmd::kFileSave);
+        qv::ArmFileOperationFailure(0);
+        if (!document->IsModified(false)) {
+            qv::test::WriteFileBytes(m_dir / "linked.xml", old);
+            document->Reload();
+            Stc(document)->DocumentEnd();
+            Stc(document)->AddText("<!-- typed -->\n");
+            Pump();
+            ASSERT_EQ(stat((m_dir / "linked.xml").c_str(), &before), 0);
+            continue;
+        }
+        const std::string now = qv::test::ReadFileBytes(m_dir / "linked.xml");
+        ASSERT_TRUE(now == old) << "step " << step << ": " << now.size() << " bytes, "
+                                << qv::U8(hooks.messages.empty() ? u"" : hooks.messages.back().text);
+        struct stat after {};
+        ASSERT_EQ(stat((m_dir / "linked.xml").c_str(), &after), 0);
+        putBack =
+            after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+    }
+    ASSERT_TRUE(putBack) << "no failure came after the file was begun";
+    ASSERT_FALSE(hooks.messages.empty());
+    EXPECT_NE(hooks.messages.back().text.find(u"Error on writing file"), std::u16string::npos);
+    EXPECT_TRUE(hooks.questions.empty());
+
+    m_glue.GetChangedOnDisk().CheckDocumentChangedOnDisk(*document);
+    Pump(std::chrono::milliseconds(100));
+    EXPECT_TRUE(hooks.questions.empty()) << qv::U8(hooks.questions.front().text);
+    Command(cmd::kFileSave);
+    EXPECT_TRUE(hooks.questions.empty()) << qv::U8(hooks.questions.front().text);
+    EXPECT_TRUE(qv::test::ReadFileBytes(m_dir / "second.xml") == old + "<!-- typed -->\n");
+    EXPECT_FALSE(document->IsModified(false));
 }
 
 // A document with a line past the wrap limit (a minified one) says so as it opens, and the

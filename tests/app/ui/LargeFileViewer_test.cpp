@@ -61,6 +61,7 @@
 #include "explorer/ui/LLineSelector.h"
 #include "explorer/ui/LQuorvinLargeFileView.h"
 #include "explorer/ui/LQuorvinLineBasedParentWnd.h"
+#include "grid/ui/DrawingHandlers.h"
 #include "platform/RegistryStore.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
@@ -75,18 +76,25 @@ namespace {
 using namespace qv::test::gui;
 namespace fs = std::filesystem;
 
-// Messages recorded, questions answered as the test says.
+// Messages recorded, questions answered as the test says. What a paint, size or update handler
+// would have shown (a modal loop inside it) fails the test.
 class RecordingHooks : public qv::UiHooks {
 public:
     void ShowMessage(const std::u16string& text, const std::u16string&, qv::MessageKind) override {
+        EXPECT_FALSE(qv::ui::InsideDrawingHandler())
+            << "told inside a paint or update handler: " << qv::U8(text);
         messages.push_back(qv::U8(text));
     }
     bool AskYesNo(const std::u16string& question, const std::u16string&, bool) override {
+        EXPECT_FALSE(qv::ui::InsideDrawingHandler())
+            << "asked inside a paint or update handler: " << qv::U8(question);
         questions.push_back(qv::U8(question));
         offeredCancel.push_back(false);
         return answer == qv::Answer::Yes;
     }
     qv::Answer AskYesNoCancel(const std::u16string& question, const std::u16string&, qv::Answer) override {
+        EXPECT_FALSE(qv::ui::InsideDrawingHandler())
+            << "asked inside a paint or update handler: " << qv::U8(question);
         questions.push_back(qv::U8(question));
         offeredCancel.push_back(true);
         return answer;
@@ -522,6 +530,42 @@ TEST_F(LargeFileDocument, ClosingWithTypedEditsAsksFirst) {
             << "the other outcome";
         EXPECT_EQ(FilesIn(folder), 1u) << "no working copy left";
     }
+}
+
+// A text found at the file's end, then "Start editing" (and its notice answered), or Ctrl+End in
+// edit mode: the view scrolls past the lines it may edit, and what it says about that comes after
+// the text's update, never from inside it (a message box there crashed the text's drawing). The
+// button keeps its label; closing leaves no working copy beside the file.
+TEST_F(LargeFileDocument, StartEditingAfterASearchAtTheEndTellsNothingFromAPaint) {
+    const fs::path folder = m_dir / "search-end";
+    fs::create_directories(folder);
+    const fs::path file = folder / "doc.xml";
+    constexpr std::uint64_t kLines = 60000;
+    WriteGeneratedFile(file, kLines);
+    LQuorvinDocument* document = OpenLarge(file);
+    ASSERT_NE(document, nullptr);
+    LQuorvinLineBasedParentWnd* window = Window(document);
+    SetFind(u"line 000000059990", false);
+    Command(cmd::kPaneFind);
+    ASSERT_EQ(window->GetText()->GetSelectedText().utf8_string(), "line 000000059990");
+    ClickButton(window->GetEditButton());
+    ASSERT_TRUE(RunUntil([&] { return !window->IsBusy(); }));
+    ASSERT_TRUE(window->IsEditMode());
+    Pump(50ms);
+    window->GetText()->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == window->GetText(); }));
+    wxUIActionSimulator input;
+    for (const int key : {WXK_END, WXK_HOME, WXK_END}) {
+        input.Char(key, wxMOD_CONTROL);
+        Pump(50ms);
+    }
+    SaveScreenshot("edit-mode-at-the-end");
+    EXPECT_EQ(window->GetEditButton()->GetLabel().utf8_string(), "Save changes");
+    EXPECT_TRUE(window->IsEditMode());
+    m_glue.GetEditor().CloseDocument(document);
+    Pump(20ms);
+    EXPECT_EQ(FilesIn(folder), 1u) << "a working copy stayed beside the file";
+    EXPECT_TRUE(MatchesGenerated(file, kLines));
 }
 
 // "Save changes" over a read-only file asks first, as the document's Save does: No writes

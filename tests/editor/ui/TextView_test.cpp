@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <wx/fontenum.h>
 #include <wx/frame.h>
@@ -493,9 +494,19 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
                          bytes[i] == LLongLineStyler::kPlainPunctuation;
             return count;
         };
+        // Runs of two characters (the component keeps the widths of short runs: a line that
+        // never repeats is laid out from them): no three side by side in one style.
+        const auto sameNeighbours = [&](int line) {
+            int count = 0;
+            for (int at = Stc()->PositionFromLine(line) + 2; at < Stc()->GetLineEndPosition(line); ++at)
+                count += Stc()->GetStyleAt(at) == Stc()->GetStyleAt(at - 1) &&
+                         Stc()->GetStyleAt(at) == Stc()->GetStyleAt(at - 2);
+            return count;
+        };
         ASSERT_GT(Stc()->LineLength(longLine), limit);
         EXPECT_EQ(plainBytes(longLine),
                   Stc()->GetLineEndPosition(longLine) - Stc()->PositionFromLine(longLine));
+        EXPECT_EQ(sameNeighbours(longLine), 0);
         EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), c.shortStyle);
         EXPECT_FALSE(Stc()->GetFoldLevel(longLine) & wxSTC_FOLDLEVELHEADERFLAG);
         EXPECT_EQ(LLongLineHeap::Holders(), 1);
@@ -528,7 +539,8 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
         // The short line joined onto the end of the long one loses its colours.
         Stc()->DeleteRange(Stc()->GetLineEndPosition(longLine), 1);
         Stc()->Colourise(0, -1);
-        EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), 0);
+        EXPECT_THAT(Stc()->GetStyleAt(At(c.shortAt)),
+                    testing::AnyOf(0, LLongLineStyler::kPlainBlank, LLongLineStyler::kPlainPunctuation));
         // The repeated text (and what was typed into it) cut from the long line: it is coloured
         // again.
         const std::size_t repeated = c.format == LContentFormat::XML ? tags.size() : members.size();
@@ -556,6 +568,79 @@ TEST_F(TextView, TheTextStartIsTheTextsFirstUnits) {
                 << whole.size() << " " << length;
         }
     }
+}
+
+// A long line's plain runs: two ASCII characters, or one other character (whose bytes share its
+// style), so that the component's cache of run widths holds them all whatever the script.
+TEST_F(TextView, ALongLinesPlainRunsAreShort) {
+    const int limit = static_cast<int>(textview::kWrapLineLimit);
+    std::u16string line;
+    while (static_cast<int>(line.size()) <= limit)
+        line += u"ab\u20ACcd\u00E9\u6771\u4EAC";
+    Load(u"<r>" + line + u"</r>\n", LContentFormat::XML);
+    const int start = Stc()->PositionFromLine(0) + 3 + 60; // past the lexed start, whole repeats
+    // Runs as (characters, bytes) from a repeat's start: ab, the euro sign, cd, e-acute, two ideographs.
+    std::vector<int> runs;
+    int at = start;
+    while (at < start + 3 * 15) {
+        int end = at;
+        while (Stc()->GetStyleAt(end) == Stc()->GetStyleAt(at))
+            ++end;
+        runs.push_back(end - at);
+        at = end;
+    }
+    // "ab" 2 bytes, the euro sign 3, "cd" 2, e-acute 2, each ideograph 3.
+    const std::vector<int> repeat{2, 3, 2, 2, 3, 3};
+    ASSERT_GE(runs.size(), repeat.size());
+    // Find the repeat's phase.
+    bool found = false;
+    for (std::size_t shift = 0; shift < repeat.size() && !found; ++shift) {
+        found = true;
+        for (std::size_t i = 0; i < repeat.size(); ++i)
+            found = found && runs[i] == repeat[(i + shift) % repeat.size()];
+    }
+    EXPECT_TRUE(found) << testing::PrintToString(runs);
+}
+
+// In a line past the wrap limit (laid out whole at each key) the keys waiting in the queue go in
+// together, in one insertion, in the order typed: a key that types nothing (Backspace) and a
+// click act after the keys before them, and a read of the text finds them in it. In a short line
+// each key goes in by itself, as always.
+TEST_F(TextView, KeysQueuedInALongLineGoInTogether) {
+    const int limit = static_cast<int>(textview::kWrapLineLimit);
+    std::u16string line;
+    for (int i = 0; static_cast<int>(line.size()) <= limit; ++i)
+        line += u"<v n=\"" + qv::U16(std::to_string(i)) + u"\"/>";
+    Load(u"<r>" + line + u"</r>\n<short/>\n", LContentFormat::XML);
+    int inserts = 0;
+    Stc()->Bind(wxEVT_STC_MODIFIED, [&](wxStyledTextEvent& event) {
+        event.Skip();
+        inserts += (event.GetModificationType() & wxSTC_MOD_INSERTTEXT) != 0;
+    });
+    const int middle = limit / 2;
+    Stc()->GotoPos(middle);
+    TypeInto([](wxUIActionSimulator& input) {
+        input.Text("abcde");
+        input.Char(WXK_BACK);
+        input.Text("xy");
+    });
+    EXPECT_EQ(Stc()->GetTextRange(middle, middle + 6), "abcdxy");
+    EXPECT_LT(inserts, 6) << "each key went in by itself";
+    // A read of the text right after keys came finds them.
+    inserts = 0;
+    wxKeyEvent key(wxEVT_CHAR);
+    key.m_keyCode = key.m_uniChar = 'q';
+    Stc()->GetEventHandler()->ProcessEvent(key);
+    std::u16string text;
+    m_view.GetText(text);
+    EXPECT_EQ(text.substr(static_cast<std::size_t>(middle), 7), u"abcdxyq");
+    EXPECT_EQ(inserts, 1);
+    // A short line: one insertion a key.
+    inserts = 0;
+    Stc()->GotoPos(Stc()->GetLineEndPosition(1));
+    TypeInto([](wxUIActionSimulator& input) { input.Text("zzz"); });
+    EXPECT_EQ(Stc()->GetLine(1).utf8_string(), "<short/>zzz\n");
+    EXPECT_EQ(inserts, 3);
 }
 
 // Wrapping comes back only when a deletion leaves no line past the limit, before or after the

@@ -16,6 +16,7 @@
 #include "engine/util/LMemChunkBuffer.h"
 #include "engine/util/TextFiles.h"
 #include "platform/Utf.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -399,6 +400,10 @@ TEST(TextFiles, ReadOnlyFolderKeepsTheOldFileOrWritesInPlace) {
     const fs::path folder = dir / "locked";
     const fs::path file = folder / "doc.xml";
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    // The writer's state folder (an in-place write keeps the old content there meanwhile).
+    fs::create_directory(dir / "state");
+    ASSERT_EQ(chmod((dir / "state").c_str(), 0777), 0);
+    const qv::test::ScopedEnv state("XDG_STATE_HOME", (dir / "state").string());
     for (const mode_t mode : {0644, 0666}) {
         const bool writable = mode == 0666;
         chmod(folder.c_str(), 0755);

@@ -21,6 +21,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include "grid/ui/DrawingHandlers.h"
 #include "grid/ui/ToolkitStartup.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
@@ -44,6 +45,11 @@ public:
         return qv::ui::StartToolkit([&] { return wxApp::Initialize(argc, argv); });
     }
     bool OnInit() override { return true; }
+    // As the program's: the paint, size and update handlers are counted.
+    void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override {
+        const qv::ui::DrawingHandlerScope scope(event);
+        wxApp::CallEventHandler(handler, functor, event);
+    }
 };
 
 // wx errors and warnings fail the running test instead of showing an error box.
@@ -128,6 +134,10 @@ class ScriptedDialogs : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override {
         std::u16string title = ToU16(dialog->GetTitle());
+        // Its loop would draw and update again from inside the handler.
+        if (qv::ui::InsideDrawingHandler())
+            ADD_FAILURE() << "a modal dialog (\"" << qv::Utf16ToUtf8(title)
+                          << "\") opened inside a paint, size or update handler";
         std::u16string message;
         if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
             message = ToU16(box->GetMessage());
