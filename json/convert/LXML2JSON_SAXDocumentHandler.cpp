@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <xercesc/sax/SAXParseException.hpp>
@@ -394,9 +395,13 @@ void LXML2JSON_SAXDocumentHandler::WriteNode(LXML2JSONNode& node, std::int32_t d
 }
 
 void LXML2JSON_SAXDocumentHandler::WriteChildren(LXML2JSONNode& parent, std::int32_t depth) {
+    const bool mixed = parent.m_isObject && parent.m_hasValue;
+    // An object's members must have names of their own: a JSON reader keeps only the last of a
+    // name. Same-named members that do not stand in a row become one array.
+    if (!mixed && WriteGroupedChildren(parent, depth))
+        return;
     LXML2JSONPieces& out = parent.m_childText;
     const std::u16string indent(static_cast<std::size_t>(depth + 1 > 0 ? depth + 1 : 0), u'\t');
-    const bool mixed = parent.m_isObject && parent.m_hasValue;
     bool inArray = false;
     bool first = true;
     for (auto& childPointer : parent.m_children) {
@@ -462,4 +467,125 @@ void LXML2JSON_SAXDocumentHandler::WriteChildren(LXML2JSONNode& parent, std::int
     }
     if (inArray)
         out.Append(u" ]");
+}
+
+namespace {
+
+// One member of an object as it will be written: an element or attribute node, or one attribute
+// of a run (its text is `"name": value`).
+struct Member {
+    std::u16string_view name; // escaped, without quotes
+    LXML2JSONNode* node = nullptr;
+    std::u16string_view runText;
+    std::size_t runValue = 0; // where the value starts in runText
+};
+
+// The end of the escaped name in `"name": value`.
+std::size_t RunNameEnd(std::u16string_view text) {
+    std::size_t i = 1;
+    while (i < text.size() && text[i] != u'"')
+        i += text[i] == u'\\' ? 2 : 1;
+    return i;
+}
+
+} // namespace
+
+bool LXML2JSON_SAXDocumentHandler::WriteGroupedChildren(LXML2JSONNode& parent, std::int32_t depth) {
+    // The attributes' names are their own already: only an element can meet a name again. The
+    // common case costs a name per element, nothing per attribute of a run.
+    std::vector<std::u16string> nodeNames;
+    nodeNames.reserve(parent.m_children.size());
+    std::unordered_set<std::u16string_view> seen;
+    bool repeated = false;
+    for (auto& childPointer : parent.m_children) {
+        if (childPointer->m_kind == kXML2JSONAttributeRun)
+            continue;
+        if (childPointer->m_kind != kXML2JSONElement)
+            return false; // a value: not an object's member
+        nodeNames.emplace_back();
+        AppendJSONEscapes(childPointer->m_name, nodeNames.back());
+        repeated = !seen.insert(nodeNames.back()).second || repeated;
+    }
+    for (auto& childPointer : parent.m_children) {
+        if (repeated || childPointer->m_kind != kXML2JSONAttributeRun)
+            continue;
+        const std::u16string_view all(childPointer->m_text);
+        std::size_t begin = 0;
+        for (const std::size_t end : childPointer->m_runEnds) {
+            const std::u16string_view text = all.substr(begin, end - begin);
+            repeated = repeated || seen.count(text.substr(1, RunNameEnd(text) - 1)) != 0;
+            begin = end;
+        }
+    }
+    if (!repeated)
+        return false;
+
+    std::vector<Member> members;
+    std::size_t nodeIndex = 0;
+    for (auto& childPointer : parent.m_children) {
+        LXML2JSONNode& child = *childPointer;
+        if (child.m_kind != kXML2JSONAttributeRun) {
+            members.push_back({nodeNames[nodeIndex++], &child, {}, 0});
+            continue;
+        }
+        std::size_t begin = 0;
+        for (const std::size_t end : child.m_runEnds) {
+            const std::u16string_view text = std::u16string_view(child.m_text).substr(begin, end - begin);
+            const std::size_t nameEnd = RunNameEnd(text);
+            members.push_back({text.substr(1, nameEnd - 1), nullptr, text, nameEnd + 3});
+            begin = end;
+        }
+    }
+    std::unordered_map<std::u16string_view, std::size_t> groupOf;
+    std::vector<std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto [place, added] = groupOf.try_emplace(members[i].name, groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[place->second].push_back(i);
+    }
+
+    LXML2JSONPieces& out = parent.m_childText;
+    const std::u16string indent(static_cast<std::size_t>(depth + 1 > 0 ? depth + 1 : 0), u'\t');
+    bool first = true;
+    for (const std::vector<std::size_t>& group : groups) {
+        if (!first)
+            out.Append(u",\n");
+        first = false;
+        Member& only = members[group.front()];
+        if (group.size() == 1 && (!only.node || !only.node->m_arrayItem)) {
+            if (!only.node) {
+                out.Append(indent);
+                out.Append(only.runText);
+            } else {
+                if (!only.node->m_isObject)
+                    out.Append(indent);
+                WriteNode(*only.node, depth + 1, out);
+            }
+            continue;
+        }
+        out.Append(indent);
+        out.Append(u'"');
+        out.Append(only.name);
+        out.Append(u"\": [ ");
+        bool firstItem = true;
+        for (const std::size_t index : group) {
+            if (!firstItem)
+                out.Append(u", ");
+            firstItem = false;
+            Member& member = members[index];
+            if (!member.node) {
+                out.Append(member.runText.substr(member.runValue));
+            } else if (member.node->m_arrayItem) {
+                out.Append(std::move(member.node->m_itemsText));
+            } else {
+                member.node->m_arrayItem = true;
+                WriteNode(*member.node, depth + 1, out);
+            }
+        }
+        out.Append(u" ]");
+    }
+    for (auto& childPointer : parent.m_children)
+        childPointer->m_text.clear();
+    return true;
 }

@@ -1,9 +1,10 @@
 // The content handler of the XML to JSON conversion. Each open element is a node that collects
 // its attributes, its character data and its children; a finished element's children's JSON
 // text is kept in pieces that its parent's text takes over without copying (a deep document
-// costs its output, not its output once per level). Siblings of the same name in a row become
-// one array, character data is typed (boolean, null, number or string), and the output is
-// indented with tabs. The whole JSON text is written to the output when the root element ends.
+// costs its output, not its output once per level). Siblings of one name become one array (in a
+// row as they come; apart when their parent ends, as a JSON reader keeps one member of a name),
+// character data is typed (boolean, null, number or string), and the output is indented with
+// tabs. The whole JSON text is written to the output when the root element ends.
 // Given a memory manager, the nodes and their texts count against its budget with the parser's
 // memory.
 #pragma once
@@ -86,6 +87,9 @@ public:
     void WriteNode(LXML2JSONNode& node, std::int32_t depth, LXML2JSONPieces& out);
     // Writes an ended object's children (at depth + 1) into its m_childText.
     void WriteChildren(LXML2JSONNode& parent, std::int32_t depth);
+    // WriteChildren when two members would have one name: each name once, its values an array.
+    // False (nothing written) when every name is the only one of its kind.
+    bool WriteGroupedChildren(LXML2JSONNode& parent, std::int32_t depth);
 
 private:
     struct Open {

@@ -38,8 +38,14 @@ const std::vector<Case>& Cases() {
         {"leaf root", u"<r>hello</r>", u"{\n\"r\": \"hello\"\n}"},
         {"repeated names become an array", u"<r><a>1</a><a>2</a><a>3</a><b>x</b></r>",
          u"{\n\t\"r\":\n\t{\n\n\t\t\"a\": [ 1, 2, 3 ],\n\t\t\"b\": \"x\"\n\t}\n}"},
-        {"names apart stay members", u"<r><a>1</a><b>2</b><a>3</a></r>",
-         u"{\n\t\"r\":\n\t{\n\t\t\"a\": 1,\n\t\t\"b\": 2,\n\t\t\"a\": 3\n\t}\n}"},
+        // A JSON reader keeps one member of a name: names apart join the first one's array.
+        {"names apart join one array", u"<r><a>1</a><b>2</b><a>3</a></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"a\": [ 1, 3 ],\n\t\t\"b\": 2\n\t}\n}"},
+        {"a row and a name apart", u"<r><a>1</a><a>2</a><b/><a>3</a></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"a\": [ 1, 2, 3 ],\n\t\t\"b\": \"\"\n\t}\n}"},
+        {"objects apart", u"<r><i><x>1</x></i><b/><i><x>2</x></i></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"i\": [ \t\t{\n\t\t\t\"x\": 1\n\t\t}, \t\t{\n\t\t\t\"x\": 2\n\t\t} "
+         u"],\n\t\t\"b\": \"\"\n\t}\n}"},
         {"an attribute joins the elements of its name", u"<r a=\"1\"><a>2</a></r>",
          u"{\n\t\"r\":\n\t{\n\n\t\t\"a\": [ 1, 2 ]\n\t}\n}"},
         {"mixed content", u"<r x=\"1\">text</r>",
@@ -51,8 +57,12 @@ const std::vector<Case>& Cases() {
          u"{\n\t\"r\":\n\t[\n\t\t{ \"a\": 1 },\n\t\t{ \"b\": 2 },\n\t\t\"text\"\n\t]\n}"},
         {"the last attribute joins the elements of its name", u"<r a=\"1\" b=\"2\"><b>3</b><b>4</b></r>",
          u"{\n\t\"r\":\n\t{\n\t\t\"a\": 1, \n\t\t\"b\": [ 2, 3, 4 ]\n\t}\n}"},
-        {"an earlier attribute does not", u"<r a=\"1\" b=\"2\"><a>3</a></r>",
-         u"{\n\t\"r\":\n\t{\n\t\t\"a\": 1,\n\t\t\"b\": 2,\n\t\t\"a\": 3\n\t}\n}"},
+        {"an earlier attribute joins when its parent ends", u"<r a=\"1\" b=\"2\"><a>3</a></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"a\": [ 1, 3 ],\n\t\t\"b\": 2\n\t}\n}"},
+        {"an escaped attribute name", u"<r xmlns:p=\"u\" p:q=\"1\" a=\"2\"><p:q>3</p:q></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"xmlns\\\"p\": \"u\",\n\t\t\"p\\\"q\": [ 1, 3 ],\n\t\t\"a\": "
+         u"2\n\t}\n}",
+         [](LXML2JSONOptions& o) { o.m_colonReplacement = u"\""; }},
         {"attributes of array items", u"<r><e x=\"1\" y=\"2\"/><e x=\"3\" y=\"4\"/></r>",
          u"{\n\t\"r\":\n\t{\n\n\t\t\"e\": [ \t\t{\n\t\t\t\"x\": 1,\n\t\t\t\"y\": 2\n\t\t}, "
          u"\t\t{\n\t\t\t\"x\": "
@@ -298,8 +308,11 @@ TEST(XMLToJSON, MemoryBudgetStopsTheConversion) {
     std::u16string deep;
     for (int i = 0; i < 500; ++i)
         deep += u"<a>";
-    for (int i = 0; i < 2500; ++i)
-        deep += u"<b>1</b><c>2</c>";
+    // Names of their own: same-named members would share one line as an array.
+    for (int i = 0; i < 5000; ++i) {
+        const std::u16string name = u"b" + qv::U16(std::to_string(i));
+        deep += u"<" + name + u">1</" + name + u">";
+    }
     for (int i = 0; i < 500; ++i)
         deep += u"</a>";
     const struct {
