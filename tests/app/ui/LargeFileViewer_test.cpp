@@ -492,6 +492,29 @@ TEST_F(LargeFileViewerPage, RegularExpressionsAndWholeWordsSearchTheFile) {
         EXPECT_EQ(qv::U8(m_viewer->GetStatusText()).substr(0, std::string(c.status).size()), c.status)
             << name;
     }
+    // An empty match (^) moves on at each Find next, past the end of the window of lines too.
+    const auto lineShown = [&] {
+        const std::string status = qv::U8(m_viewer->GetStatusText());
+        return status.substr(0, status.find(' ', 3));
+    };
+    search(u"^", false, true);
+    EXPECT_EQ(lineShown(), "Ln 1");
+    Command(cmd::kPaneFindNext);
+    EXPECT_EQ(lineShown(), "Ln 2");
+    LLargeFileViewerCore& core = m_viewer->GetCore();
+    const std::uint64_t last = core.GetFirstLoadedLine() + core.GetBufferLineCount() - 1;
+    std::u16string ignored;
+    ASSERT_TRUE(m_viewer->GoToLine(last, 0, 0, ignored));
+    ASSERT_EQ(lineShown(), "Ln " + std::to_string(last + 1));
+    Command(cmd::kPaneFindNext);
+    EXPECT_EQ(lineShown(), "Ln " + std::to_string(last + 2));
+    Command(cmd::kPaneFindNext);
+    EXPECT_EQ(lineShown(), "Ln " + std::to_string(last + 3));
+    EXPECT_TRUE(m_hooks.messages.empty());
+    // From the file's last line on there is none left.
+    ASSERT_TRUE(m_viewer->GoToLine(core.GetLineCount() - 1, 0, 0, ignored));
+    Command(cmd::kPaneFindNext);
+    EXPECT_EQ(m_hooks.messages, std::vector<std::string>{"Reached end of file."});
     // A pattern that does not compile is said at once.
     search(u"line (", false, true);
     ASSERT_EQ(m_hooks.messages.size(), 1u);
