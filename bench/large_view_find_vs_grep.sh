@@ -7,14 +7,17 @@
 # The viewer's figure is the search alone (the file open already, as when Find is pressed;
 # `qv-large-view --time`), with the whole process (indexing the file, then the search) beside
 # it. grep runs in the session's locale and with LC_ALL=C; the faster of the two is the baseline.
-# The target is at most 3 times the baseline.
-# Usage: bench/large_view_find_vs_grep.sh [build-dir] [megabytes]
+# The target is at most 3 times the baseline. With an earlier build, its whole process is timed
+# beside (its driver may not tell the search's own time).
+# Usage: bench/large_view_find_vs_grep.sh [build-dir] [megabytes] [earlier-build-dir]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 mb=${2:-1024}
+earlier=${3:-}
 driver=$build/bin/qv-large-view
 [ -x "$driver" ] || { echo "missing $driver: build the project first" >&2; exit 2; }
+[ -z "$earlier" ] || [ -x "$earlier/bin/qv-large-view" ] || { echo "missing $earlier/bin/qv-large-view" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qv-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -76,5 +79,9 @@ for mode in caseless case; do
     printf '%s: search %.3f s; whole process %.3f s (opening alone %.3f s)\n' "$label" "$t_search" "$t_whole" "$t_open"
     printf '    grep %s-F %.3f s, LC_ALL=C grep %s-F %.3f s; search / faster grep %s, whole / faster grep %s (target <= 3)\n' \
         "${g:+$g }" "$t_grep" "${g:+$g }" "$t_grep_c" "$(ratio "$t_search" "$t_base")" "$(ratio "$t_whole" "$t_base")"
+    if [ -n "$earlier" ]; then
+        t_earlier=$(best "$earlier/bin/qv-large-view" "$file" --find "$word" $flag)
+        printf '    earlier build, whole process %.3f s (%s times this one)\n' "$t_earlier" "$(ratio "$t_earlier" "$t_whole")"
+    fi
 done
 printf 'load after: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
