@@ -55,6 +55,15 @@ bool IsInside(wxWindow* window, const wxWindow* ancestor) {
     return false;
 }
 
+// The page and a document's large-file view search with the pane's three options alike.
+LLargeFileFindFlags FlagsOf(const LFindSettings& settings) {
+    LLargeFileFindFlags flags;
+    flags.matchCase = settings.m_matchCase;
+    flags.wholeWord = settings.m_matchWholeWord;
+    flags.regularExpression = settings.m_useRegularExpression;
+    return flags;
+}
+
 } // namespace
 
 // Copy on the page, while its text has the focus.
@@ -265,9 +274,7 @@ void LAppLargeFileViewer::OnClose(wxCloseEvent& event) {
 void LAppLargeFileViewer::FindOnPage(const LFindSettings& settings, bool fromCaret) {
     if (!m_window || !m_window->HasFile())
         return;
-    LLargeFileFindFlags flags;
-    flags.matchCase = settings.m_matchCase;
-    m_window->FindText(settings.m_findText, flags, fromCaret);
+    m_window->FindText(settings.m_findText, FlagsOf(settings), fromCaret);
 }
 
 void LAppLargeFileViewer::FindNext(LQuorvinLineBasedParentWnd& window) {
@@ -278,13 +285,7 @@ void LAppLargeFileViewer::FindNext(LQuorvinLineBasedParentWnd& window) {
     pane->GetFindSettings(settings);
     if (settings.m_findText.empty())
         return;
-    LLargeFileFindFlags flags;
-    flags.matchCase = settings.m_matchCase;
-    if (&window != m_window) {
-        flags.wholeWord = settings.m_matchWholeWord;
-        flags.regularExpression = settings.m_useRegularExpression;
-    }
-    window.FindText(settings.m_findText, flags, true);
+    window.FindText(settings.m_findText, FlagsOf(settings), true);
 }
 
 // ---- the page's commands

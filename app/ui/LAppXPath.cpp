@@ -10,6 +10,7 @@
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinView.h"
+#include "editor/ui/LQuorvinXQillaResultsWnd.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/xpath/LXPathDocument.h"
 #include "json/pointer/JSONPointerEvaluation.h"
@@ -50,6 +51,7 @@ void LAppXPath::Attach(CMainFrame* frame) {
         event.Skip();
         UpdateCaption();
         UpdateEvaluateTip();
+        UpdatePageReason();
         UpdateNotEvaluatedRow();
     });
     frame->SetPaneWindow(LPane::XPath, m_pane);
@@ -93,7 +95,8 @@ LQuorvinDocument* LAppXPath::DocumentOfSerial(std::uint64_t serial) const {
 }
 
 void LAppXPath::EvaluateExpression(bool fromSelection) {
-    if (!m_pane)
+    // Typing off the Editor page evaluates nothing: the list says why.
+    if (!m_pane || !PageReason().empty())
         return;
     m_pane->ClearResults();
     // Whatever was asked before is stale now.
@@ -180,7 +183,7 @@ void LAppXPath::OnAnswer(LXPathAnswer answer) {
         return;
     }
     // An answer that comes after the user went to another document waits for its own.
-    const bool shown = BelongsToActiveDocument(answer.m_rows.m_documentSerial);
+    const bool shown = BelongsToActiveDocument(answer.m_rows.m_documentSerial) && PageReason().empty();
     m_pane->SetResults(std::move(answer.m_rows), shown);
 }
 
@@ -235,7 +238,9 @@ void LAppXPath::UpdateCaption() {
 void LAppXPath::UpdateEvaluateTip() {
     // A disabled Evaluate says why it is.
     const LQuorvinDocument* document = m_documents.GetActiveDocument();
-    const std::u16string_view reason = document ? XPathNotEvaluatedReason(document->GetViewKind()) : u"";
+    std::u16string_view reason = PageReason();
+    if (reason.empty() && document)
+        reason = XPathNotEvaluatedReason(document->GetViewKind());
     wxButton* button = m_pane->GetEvaluateButton();
     const wxString tip = ToWx(std::u16string(reason));
     if (button->GetToolTipText() == tip)
@@ -248,7 +253,7 @@ void LAppXPath::UpdateEvaluateTip() {
 
 void LAppXPath::UpdateNotEvaluatedRow() {
     LQuorvinDocument* document = m_documents.GetActiveDocument();
-    if (!m_pane || !document)
+    if (!m_pane || !document || !PageReason().empty())
         return;
     const std::u16string_view reason = XPathNotEvaluatedReason(document->GetViewKind());
     const LXPathResults& shown = m_pane->GetResults();
@@ -268,17 +273,44 @@ void LAppXPath::UpdateNotEvaluatedRow() {
     m_pane->SetResults(std::move(rows));
 }
 
+std::u16string_view LAppXPath::PageReason() const {
+    if (!m_frame)
+        return {};
+    switch (m_frame->GetSelectedPage()) {
+    case LMainTabPage::Editor:
+        return XPathNotEvaluatedOnPage(LXPathPage::Editor);
+    case LMainTabPage::LargeFileViewer:
+        return XPathNotEvaluatedOnPage(LXPathPage::LargeFileViewer);
+    default:
+        return XPathNotEvaluatedOnPage(LXPathPage::Other);
+    }
+}
+
+void LAppXPath::UpdatePageReason() {
+    if (!m_pane)
+        return;
+    const std::u16string_view reason = PageReason();
+    m_pane->GetResultsWindow()->SetEmptyText(std::u16string(reason));
+    // The rows are those of the document they were computed on: listed while it is the active
+    // one on the Editor page, kept for it (until the next evaluation) elsewhere.
+    const bool shown = reason.empty() && BelongsToActiveDocument(m_pane->GetResults().m_documentSerial);
+    if (m_pane->AreResultsShown() != shown)
+        m_pane->ShowResults(shown);
+}
+
 void LAppXPath::OnActiveDocumentChanged(LDocumentInterface*) {
     UpdateCaption();
-    // The rows are those of the document they were computed on: listed while it is the active
-    // one, kept for it (until the next evaluation) while another is.
-    if (m_pane)
-        m_pane->ShowResults(BelongsToActiveDocument(m_pane->GetResults().m_documentSerial));
+    UpdatePageReason();
     UpdateNotEvaluatedRow();
 }
 
 void LAppXPath::OnMainTabChanged(LMainTabPage) {
     UpdateCaption();
+    if (m_pane) {
+        UpdateEvaluateTip();
+        UpdatePageReason();
+        UpdateNotEvaluatedRow();
+    }
 }
 
 void LAppXPath::OnDocumentClosed(LDocumentInterface& document) {

@@ -65,6 +65,11 @@ private:
     // A document the pane does not evaluate (the large-file view): one row says why, in place of
     // an empty list; the row goes when the document is shown in a view that evaluates.
     void UpdateNotEvaluatedRow();
+    // Why the selected page is not evaluated (empty on the Editor page's).
+    std::u16string_view PageReason() const;
+    // Off the Editor page the list says why in place of "No results", and the rows, which are
+    // the Editor page's active document's, wait for that page.
+    void UpdatePageReason();
     std::uint64_t SerialOf(LQuorvinDocument* document);
     LQuorvinDocument* DocumentOfSerial(std::uint64_t serial) const;
     // Whether rows of that document serial (0: computed on no document) are the active

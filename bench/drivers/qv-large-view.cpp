@@ -1,15 +1,17 @@
 // qv-large-view: the large-file viewer's core on a real file, without a window.
-//   qv-large-view FILE [--encoding CP] [--goto N] [--find TEXT [--ignore-case]] [--edit N TEXT]
+//   qv-large-view FILE [--encoding CP] [--goto N] [--find TEXT [--ignore-case] [--time]] [--edit N TEXT]
 // Indexes FILE and loads its first window of lines, then prints the line-count and line-ending
 // labels, the first line, and the top line and status text where the view stands. --goto N
 // shows line N (1-based) as the viewer does; --find TEXT searches from the start, case
 // sensitive (--ignore-case: letters in either case, as the window's Find does by default),
-// and prints the hit's line, column and text; --edit N TEXT replaces line N's text
+// and prints the hit's line, column and text (--time: and on standard error the seconds the
+// search took, the file being open already, as in the window); --edit N TEXT replaces line N's text
 // (its line end stays) in edit mode and saves. --encoding takes a code page number or an
 // encoding's name.
 // Exit 0 done, 1 failed or not found (the program's message on standard error, the file
 // untouched), 2 bad usage.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,8 +24,8 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: qv-large-view FILE [--encoding CP] [--goto N] [--find TEXT [--ignore-case]] "
-                         "[--edit N TEXT]\n");
+    std::fprintf(stderr, "usage: qv-large-view FILE [--encoding CP] [--goto N] [--find TEXT [--ignore-case] "
+                         "[--time]] [--edit N TEXT]\n");
     return 2;
 }
 
@@ -61,7 +63,7 @@ int main(int argc, char** argv) {
         return Usage();
     std::uint64_t gotoLine = 0, editLine = 0;
     std::string find, editText, encoding;
-    bool hasFind = false, hasEdit = false, ignoreCase = false;
+    bool hasFind = false, hasEdit = false, ignoreCase = false, timed = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool more = i + 1 < args.size();
@@ -78,6 +80,8 @@ int main(int argc, char** argv) {
             hasEdit = true;
         } else if (arg == "--ignore-case") {
             ignoreCase = true;
+        } else if (arg == "--time") {
+            timed = true;
         } else if (arg == "--encoding" && more) {
             encoding = args[++i];
         } else {
@@ -112,7 +116,11 @@ int main(int argc, char** argv) {
     if (hasFind) {
         LLargeFileFindFlags flags;
         flags.matchCase = !ignoreCase;
+        const auto start = std::chrono::steady_clock::now();
         const LLargeFileFindResult r = core.Find(qv::U16(find), flags, false, 0, 0, nullptr);
+        if (timed)
+            std::fprintf(stderr, "search: %.6f s\n",
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (r.outcome != LLargeFileFindOutcome::Found)
             return Failed(r.message.empty() ? std::u16string(u"Nothing to find.") : r.message);
         bufferLine = r.hit.line;

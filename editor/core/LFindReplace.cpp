@@ -137,7 +137,8 @@ bool IsFindCommandEnabled(int id, const LFindCommandState& state) {
             return IsFindCommand(id);
         }
     case LFindPage::LargeFileViewer:
-        if (id == cmd::kPaneMatchCase)
+        // The file is searched with all three options; it is never replaced in.
+        if (option)
             return true;
         return state.largeFileViewerHasFile && (id == cmd::kPaneFind || id == cmd::kPaneFindNext);
     case LFindPage::Other:

@@ -89,6 +89,19 @@ std::u16string_view XPathNotEvaluatedReason(LViewKind viewKind) {
     return {};
 }
 
+std::u16string_view XPathNotEvaluatedOnPage(LXPathPage page) {
+    switch (page) {
+    case LXPathPage::Editor:
+        break;
+    case LXPathPage::LargeFileViewer:
+        return u"Not evaluated on the Large File Viewer page:\nit shows a window of the file's lines.\n"
+               u"XPath is evaluated on the active document of the Editor page.";
+    case LXPathPage::Other:
+        return u"XPath is evaluated on the active document of the Editor page.";
+    }
+    return {};
+}
+
 std::u16string XPathPaneCaption(bool editorPage, const LContentFormat* activeDocumentFormat) {
     if (editorPage && activeDocumentFormat && *activeDocumentFormat == LContentFormat::JSON)
         return u"JSON Pointer Evaluator";

@@ -83,6 +83,12 @@ std::u16string XPathPaneCaption(bool editorPage, const LContentFormat* activeDoc
 // would not fit the evaluator's memory budget.
 std::u16string_view XPathNotEvaluatedReason(LViewKind viewKind);
 
+// The page of the main window, as the pane sees it.
+enum class LXPathPage { Editor, LargeFileViewer, Other };
+// Why the pane does not evaluate while the main window shows a page other than the Editor's
+// (it evaluates the Editor page's active document); empty on the Editor page. Lines apart.
+std::u16string_view XPathNotEvaluatedOnPage(LXPathPage page);
+
 // The number of the "From current selection" item of the Evaluate button (282 is "From document
 // start" and the button's own command).
 namespace cmd {

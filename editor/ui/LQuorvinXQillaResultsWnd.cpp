@@ -19,6 +19,8 @@ wxString Wx(std::u16string_view text) {
     return wxString::FromUTF8(qv::Utf16ToUtf8(text));
 }
 
+constexpr char kNoResults[] = "No results";
+
 // Node, value (and function), error: the rows' images in XPathResultImage's order.
 std::vector<wxBitmapBundle> RowImages() {
     wxLogNull quiet;
@@ -42,13 +44,19 @@ LQuorvinXQillaResultsWnd::LQuorvinXQillaResultsWnd(wxWindow* parent, wxWindowID 
     m_list->SetSingleSelection(true);
     const std::vector<wxBitmapBundle> images = RowImages();
     m_list->SetImages(wxWithImages::Images(images.begin(), images.end()));
-    m_list->SetNoItemsText("No results");
+    m_list->SetNoItemsText(kNoResults);
     m_list->AppendColumn("Icon", 30);
     m_list->AppendColumn("Type", 70);
     m_list->AppendColumn("Value", 200);
     m_list->Bind(EVT_REPORT_ITEM_CLICK, &LQuorvinXQillaResultsWnd::OnRowClicked, this);
     Bind(wxEVT_SIZE, &LQuorvinXQillaResultsWnd::OnSize, this);
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) { m_list->SetFocus(); });
+}
+
+void LQuorvinXQillaResultsWnd::SetEmptyText(const std::u16string& text) {
+    const wxString shown = text.empty() ? wxString(kNoResults) : Wx(text);
+    if (m_list->GetNoItemsText() != shown)
+        m_list->SetNoItemsText(shown);
 }
 
 void LQuorvinXQillaResultsWnd::SetResults(const std::vector<LXPathResult>& rows, bool tellTooMany) {

@@ -2,6 +2,8 @@
 // as a word and the value; a click on a row is told to the pane.
 #pragma once
 
+#include <string>
+
 #include <wx/panel.h>
 
 #include "engine/xpath/LXPathResult.h"
@@ -23,6 +25,9 @@ public:
 
     // Replaces the rows; more than the list shows: the first ones and, when told, a message.
     void SetResults(const std::vector<LXPathResult>& rows, bool tellTooMany = true);
+    // What the list says while it has no rows: why nothing was evaluated, or (empty) "No
+    // results".
+    void SetEmptyText(const std::u16string& text);
     LReportCtrl* GetList() const { return m_list; }
 
 private:

@@ -11,6 +11,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include "engine/lines/ByteSearch.h"
 #include "engine/util/TextFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/FaultPoint.h"
@@ -651,103 +652,27 @@ std::uint64_t LLineBasedFile::IndexedLineAtOrBefore(std::uint64_t offset) const 
     return after == coarse.begin() ? 0 : std::prev(after)->line;
 }
 
-namespace {
-
-unsigned char FoldAsciiByte(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-// The first place in bytes where folded (the needle, ASCII letters in lower case) matches with
-// ASCII letters in either case, or a byte above 0x7F stands.
-const char* FindFolded(const char* bytes, std::size_t length, const std::string& folded) {
-    const auto first = static_cast<unsigned char>(folded[0]);
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c & 0x80)
-            return bytes + i;
-        if (FoldAsciiByte(c) != first || length - i < folded.size())
-            continue;
-        std::size_t k = 1;
-        while (k < folded.size() && FoldAsciiByte(static_cast<unsigned char>(bytes[i + k])) ==
-                                        static_cast<unsigned char>(folded[k]))
-            ++k;
-        if (k == folded.size())
-            return bytes + i;
-    }
-    return nullptr;
-}
-
-// ASCII letters of in lowered into out, 16 bytes at a step.
-void FoldAsciiBlock(const char* in, std::size_t length, char* out) {
-    using Bytes = unsigned char __attribute__((vector_size(16)));
-    std::size_t i = 0;
-    for (; i + sizeof(Bytes) <= length; i += sizeof(Bytes)) {
-        Bytes v;
-        std::memcpy(&v, in + i, sizeof v);
-        const Bytes offset = v - 'A';
-        const Bytes upper = __builtin_convertvector(offset < 26, Bytes); // 0xFF where A-Z
-        v += upper & 0x20;
-        std::memcpy(out + i, &v, sizeof v);
-    }
-    for (; i < length; ++i)
-        out[i] = static_cast<char>(FoldAsciiByte(static_cast<unsigned char>(in[i])));
-}
-
-// In UTF-8 text, the first match of folded (the needle, ASCII letters in lower case) with ASCII
-// letters in either case, or the first character beyond ASCII that folds to one of its letters.
-const char* FindFoldedUtf8(const char* bytes, std::size_t length, const std::string& folded,
-                           std::vector<char>& scratch) {
-    scratch.resize(length);
-    FoldAsciiBlock(bytes, length, scratch.data());
-    const char* first = nullptr;
-    if (const void* hit = memmem(scratch.data(), length, folded.data(), folded.size()))
-        first = bytes + (static_cast<const char*>(hit) - scratch.data());
-    // Only these two fold to ASCII letters (to k and s).
-    static constexpr std::pair<char, std::string_view> kFoldsToAscii[] = {{'k', "\xE2\x84\xAA"},
-                                                                          {'s', "\xC5\xBF"}};
-    for (const auto& [letter, sequence] : kFoldsToAscii) {
-        if (folded.find(letter) == std::string::npos)
-            continue;
-        const std::size_t span = first ? static_cast<std::size_t>(first - bytes) : length;
-        if (const void* hit = memmem(bytes, span, sequence.data(), sequence.size()))
-            first = static_cast<const char*>(hit);
-    }
-    return first;
-}
-
-} // namespace
-
 bool LLineBasedFile::FindBytes(std::uint64_t from, std::uint64_t to, std::string_view needle,
                                std::uint64_t& found, bool foldAscii, bool utf8) {
     found = kNotFound;
     if (needle.empty() || from >= to)
         return true;
-    constexpr std::size_t kChunk = 1 << 20;
-    const std::size_t overlap = needle.size() - 1;
+    // A block that stays in the processor's cache between the read and the look.
+    constexpr std::size_t kChunk = 256 << 10;
+    const LByteSearch search(needle, foldAscii, utf8);
+    const std::size_t overlap = search.Overlap();
     std::vector<char>& block = m_findBlock;
     const LLineSource source = Source();
-    std::string folded;
-    if (foldAscii)
-        for (const char c : needle)
-            folded += static_cast<char>(FoldAsciiByte(static_cast<unsigned char>(c)));
     for (std::uint64_t at = from; at < to;) {
-        // Starts before to only, so that the bytes read end needle's length - 1 after it.
+        // Starts before to only, so that the bytes read end the overlap after it.
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to - at)) + overlap;
         block.resize(want);
         const long long got = source.Read(at, block.data(), want);
         if (got < 0)
             return Fail(m_workingPath + u": " + Reason(errno));
         const auto length = static_cast<std::size_t>(got);
-        const void* hit = nullptr;
-        if (foldAscii && utf8)
-            hit = FindFoldedUtf8(block.data(), length, folded, m_foldBlock);
-        else if (foldAscii)
-            hit = FindFolded(block.data(), length, folded);
-        else if (length >= needle.size())
-            hit = memmem(block.data(), length, needle.data(), needle.size());
-        if (hit) {
-            const std::uint64_t offset =
-                at + static_cast<std::uint64_t>(static_cast<const char*>(hit) - block.data());
+        if (const char* hit = search.Find(block.data(), length)) {
+            const std::uint64_t offset = at + static_cast<std::uint64_t>(hit - block.data());
             if (offset < to)
                 found = offset;
             return true;

@@ -186,7 +186,6 @@ private:
     bool m_stopped = false;
     std::atomic<bool> m_heedsStop{false};
     std::vector<char> m_findBlock;
-    std::vector<char> m_foldBlock;
     std::uint64_t m_dataSize = 0; // of the data the index was built from
 
     // The stretch scanned last, one entry per line (and the closing entry when it reaches the

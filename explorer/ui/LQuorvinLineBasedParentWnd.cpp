@@ -516,13 +516,23 @@ LLargeFileFindOutcome LQuorvinLineBasedParentWnd::FindText(const std::u16string&
         }
     }
     std::uint64_t line = 0, column = 0;
+    const bool caretOnly = fromCaret && m_text->GetSelectionStart() == m_text->GetSelectionEnd();
     if (fromCaret)
         m_text->PlaceOf(m_text->GetSelectionEnd(), line, column);
+    const std::uint64_t caretLine = m_core->GetFirstLoadedLine() + line;
     m_searching = true;
     if (m_host)
         m_host->BeginSearchRun();
     m_scrolling = true;
-    const LLargeFileFindResult result = m_core->Find(text, flags, fromCaret, line, column, this);
+    LLargeFileFindResult result = m_core->Find(text, flags, fromCaret, line, column, this);
+    // An empty match (a pattern such as ^) where the caret stands moves on a character, as in
+    // the editor, so that Find next goes on.
+    if (caretOnly && result.outcome == LLargeFileFindOutcome::Found && result.hit.length == 0 &&
+        m_core->GetFirstLoadedLine() + result.hit.line == caretLine && result.hit.column == column) {
+        const int at = m_text->PositionOf(result.hit.line, result.hit.column);
+        m_text->PlaceOf(m_text->PositionAfter(at), line, column);
+        result = m_core->Find(text, flags, true, line, column, this);
+    }
     m_scrolling = false;
     if (m_host)
         m_host->EndSearchRun();

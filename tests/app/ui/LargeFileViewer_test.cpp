@@ -26,6 +26,7 @@
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
@@ -444,6 +445,133 @@ TEST_F(LargeFileViewerPage, AFIFOIsRefusedAtOnceAndTheNextFileOpens) {
     ASSERT_TRUE(WaitIndexed(m_viewer));
     EXPECT_EQ(m_hooks.messages.size(), 1u);
     SaveScreenshot("fifo-refused");
+}
+
+// The page searches with the pane's three options, each enabled and shown as it is: a pattern
+// finds what the text would not, and whole words pass over a text inside a number.
+TEST_F(LargeFileViewerPage, RegularExpressionsAndWholeWordsSearchTheFile) {
+    const fs::path file = m_dir / "big.xml";
+    WriteGeneratedFile(file, 12000);
+    m_hooks.openPath = qv::test::U16Path(file);
+    Command(cmd::kOpenInLargeFileViewerDialog);
+    ASSERT_TRUE(WaitIndexed(m_viewer));
+    m_frame->ShowPane(LPane::FindReplace, true);
+    LQuorvinFindReplacePane* pane = m_glue.GetFindReplace().GetPane();
+    const auto search = [&](const std::u16string& text, bool wholeWord, bool pattern) {
+        LFindSettings settings;
+        pane->GetFindSettings(settings);
+        settings.m_findText = text;
+        settings.m_matchCase = false;
+        settings.m_matchWholeWord = wholeWord;
+        settings.m_useRegularExpression = pattern;
+        pane->SetFindSettings(settings);
+        m_hooks.messages.clear();
+        Command(cmd::kPaneFind);
+    };
+    const struct {
+        const char16_t* text;
+        bool wholeWord, pattern;
+        const char* selected; // empty: the end of the file is said
+        const char* status;
+    } cases[] = {
+        {u"LINE 0+1199[0-9] of", false, true, "line 000000011990 of", "Ln 11991 "},
+        {u"0000000119", false, false, "0000000119", "Ln 120 "},
+        {u"0000000119", true, false, "", ""},
+        {u"000000000119", true, false, "000000000119", "Ln 120 "},
+        {u"n=\"0+5{3}\"", false, true, "n=\"000000000555\"", "Ln 556 "},
+    };
+    for (const auto& c : cases) {
+        search(c.text, c.wholeWord, c.pattern);
+        const std::string name = qv::U8(c.text);
+        if (*c.selected == 0) {
+            EXPECT_EQ(m_hooks.messages, std::vector<std::string>{"Reached end of file."}) << name;
+            continue;
+        }
+        EXPECT_TRUE(m_hooks.messages.empty()) << name;
+        EXPECT_EQ(Selected(m_viewer), c.selected) << name;
+        EXPECT_EQ(qv::U8(m_viewer->GetStatusText()).substr(0, std::string(c.status).size()), c.status)
+            << name;
+    }
+    // An empty match (^) moves on at each Find next, past the end of the window of lines too.
+    const auto lineShown = [&] {
+        const std::string status = qv::U8(m_viewer->GetStatusText());
+        return status.substr(0, status.find(' ', 3));
+    };
+    search(u"^", false, true);
+    EXPECT_EQ(lineShown(), "Ln 1");
+    Command(cmd::kPaneFindNext);
+    EXPECT_EQ(lineShown(), "Ln 2");
+    LLargeFileViewerCore& core = m_viewer->GetCore();
+    const std::uint64_t last = core.GetFirstLoadedLine() + core.GetBufferLineCount() - 1;
+    std::u16string ignored;
+    ASSERT_TRUE(m_viewer->GoToLine(last, 0, 0, ignored));
+    ASSERT_EQ(lineShown(), "Ln " + std::to_string(last + 1));
+    Command(cmd::kPaneFindNext);
+    EXPECT_EQ(lineShown(), "Ln " + std::to_string(last + 2));
+    Command(cmd::kPaneFindNext);
+    EXPECT_EQ(lineShown(), "Ln " + std::to_string(last + 3));
+    EXPECT_TRUE(m_hooks.messages.empty());
+    // From the file's last line on there is none left.
+    ASSERT_TRUE(m_viewer->GoToLine(core.GetLineCount() - 1, 0, 0, ignored));
+    Command(cmd::kPaneFindNext);
+    EXPECT_EQ(m_hooks.messages, std::vector<std::string>{"Reached end of file."});
+    // A pattern that does not compile is said at once.
+    search(u"line (", false, true);
+    ASSERT_EQ(m_hooks.messages.size(), 1u);
+    EXPECT_NE(m_hooks.messages[0], "Reached end of file.");
+    // The options are enabled on the page and show what the search used.
+    search(u"LINE 0+1199[0-9] of", false, true);
+    pane->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    for (const int id : {cmd::kPaneMatchCase, cmd::kPaneWholeWord, cmd::kPaneRegularExpression})
+        EXPECT_TRUE(pane->GetCheckBox(id)->IsEnabled()) << id;
+    EXPECT_TRUE(pane->GetCheckBox(cmd::kPaneRegularExpression)->IsChecked());
+    EXPECT_FALSE(pane->GetButton(cmd::kPaneReplace)->IsEnabled());
+    Pump(100ms);
+    SaveScreenshot("page-find-regular-expression");
+}
+
+// Off the Editor page the XPath pane says why nothing is evaluated, where the rows would be and
+// on Evaluate's tip; the active document's rows wait for the Editor page.
+TEST_F(LargeFileViewerPage, XPathPaneSaysWhyThePageIsNotEvaluated) {
+    LQuorvinXPathPane* pane = m_glue.GetXPath().GetPane();
+    ASSERT_NE(pane, nullptr);
+    m_frame->ShowPane(LPane::XPath, true);
+    const fs::path json = m_dir / "small.json";
+    qv::test::WriteFileBytes(json, "{\"a\": [1, 2]}\n");
+    ASSERT_NE(m_glue.GetOpener().OpenDocument(qv::test::U16Path(json)), nullptr);
+    pane->SetExpression(u"/a");
+    m_glue.GetXPath().Evaluate(pane->GetExpression(), false);
+    Pump(50ms);
+    LReportCtrl* list = pane->GetResultsWindow()->GetList();
+    ASSERT_EQ(list->GetItemCount(), 1);
+    const auto onPage = [&](LMainTabPage page) {
+        m_frame->SelectPage(page);
+        Pump(50ms);
+        pane->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        Pump(20ms);
+    };
+    onPage(LMainTabPage::LargeFileViewer);
+    EXPECT_FALSE(pane->GetEvaluateButton()->IsEnabled());
+    EXPECT_EQ(list->GetItemCount(), 0);
+    const std::string why = list->GetNoItemsText().utf8_string();
+    EXPECT_EQ(why.find("Not evaluated on the Large File Viewer page"), 0u) << why;
+    EXPECT_NE(why.find("active document of the Editor page"), std::string::npos) << why;
+    EXPECT_EQ(pane->GetEvaluateButton()->GetToolTipText().utf8_string(), why);
+    // Typing here evaluates nothing.
+    m_glue.GetXPath().Evaluate(pane->GetExpression(), false);
+    Pump(20ms);
+    EXPECT_EQ(list->GetItemCount(), 0);
+    Pump(100ms);
+    SaveScreenshot("xpath-pane-on-large-file-page");
+    onPage(LMainTabPage::FileExplorer);
+    EXPECT_EQ(list->GetNoItemsText().utf8_string(),
+              "XPath is evaluated on the active document of the Editor page.");
+    // Back on the Editor page: the document's row, and "No results" for an empty list.
+    onPage(LMainTabPage::Editor);
+    EXPECT_TRUE(pane->GetEvaluateButton()->IsEnabled());
+    EXPECT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(list->GetNoItemsText().utf8_string(), "No results");
+    EXPECT_EQ(pane->GetEvaluateButton()->GetToolTipText().utf8_string(), "");
 }
 
 // A document over the large-file size opens in the large-file view; a line edited in edit mode

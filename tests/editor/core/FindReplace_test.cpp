@@ -401,13 +401,13 @@ TEST(FindReplace, EnablingTable) {
         {"editor without a document: only the options",
          {LFindPage::Editor, false, false, false, false},
          "0000011100"},
-        {"large file viewer", {LFindPage::LargeFileViewer, false, false, false, false, true}, "1100010000"},
+        {"large file viewer", {LFindPage::LargeFileViewer, false, false, false, false, true}, "1100011100"},
         {"large file viewer, empty",
          {LFindPage::LargeFileViewer, true, false, false, false, true},
-         "1100010000"},
+         "1100011100"},
         {"large file viewer without a file",
          {LFindPage::LargeFileViewer, false, false, false, false, false},
-         "0000010000"},
+         "0000011100"},
         {"explorer or reports", {LFindPage::Other, false, true, false, false}, "0000000000"},
     };
     for (const Case& c : cases) {

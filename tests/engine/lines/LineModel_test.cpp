@@ -750,8 +750,8 @@ TEST_F(LineModel, CopyRangeAndLineTexts) {
 
 namespace {
 
-// Bytes found across the search's read blocks (1 MB), only among starts before the limit, and
-// mapped to the index entry at or before them.
+// Bytes found across the search's read blocks (1 MB is a multiple of their size), only among
+// starts before the limit, and mapped to the index entry at or before them.
 TEST_F(LineModel, FindBytesAcrossBlocksAndIndexedLineOfAnOffset) {
     constexpr std::uint64_t kBlock = 1 << 20;
     std::string bytes;
@@ -818,6 +818,15 @@ TEST_F(LineModel, FindBytesAcrossBlocksAndIndexedLineOfAnOffset) {
         ASSERT_TRUE(folds.FindBytes(at + 1, bytes.size(), c.needle, found, true, true));
         EXPECT_EQ(found, c.found) << c.needle;
     }
+    // A Kelvin sign across two read blocks is seen for a needle shorter than it.
+    const std::uint64_t across = 2 * kBlock - 1;
+    bytes.replace(across, 3, "\xE2\x84\xAA");
+    const fs::path fourth = Write("across.txt", bytes);
+    const std::u16string fourthName = U16Path(fourth);
+    LLineBasedFile split;
+    ASSERT_TRUE(split.Open(&fourthName, nullptr, nullptr, false, true));
+    ASSERT_TRUE(split.FindBytes(0, bytes.size(), "k", found, true, true));
+    EXPECT_EQ(found, across);
     const std::uint64_t line = at / 100;
     EXPECT_EQ(file.IndexedLineAtOrBefore(at), line / LLineBasedFile::kIndexStep * LLineBasedFile::kIndexStep);
     EXPECT_EQ(file.IndexedLineAtOrBefore(0), 0u);
