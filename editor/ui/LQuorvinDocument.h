@@ -144,7 +144,7 @@ public:
     void RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std::u16string& externalSchema = {},
                   const LResultsPublish& how = {});
     // A check runs on a worker for this document.
-    bool IsCheckRunning() const { return m_checkInHand != nullptr; }
+    bool IsCheckRunning() const override { return m_checkInHand != nullptr; }
     // Stops the check running on a worker (its results are dropped).
     void StopCheck();
     // The text as UTF-8 in a copy of its own (the text view's: a plain copy of its bytes), for a
