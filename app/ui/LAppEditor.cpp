@@ -126,7 +126,9 @@ void LAppEditor::OnBackgroundWorkDone(std::uint64_t jobId) {
         work.done();
 }
 
-std::unique_ptr<LDocumentLoader> LAppEditor::SnapshotDocumentLoader() {
+std::unique_ptr<LDocumentLoader>
+LAppEditor::SnapshotDocumentLoader(const LQuorvinDocument* taken,
+                                   std::shared_ptr<const std::string> takenText) {
     // Unmodified documents are read from their files, as they are on disk.
     std::vector<LSnapshotDocumentLoader::Text> texts;
     if (m_frame && m_editor)
@@ -134,7 +136,8 @@ std::unique_ptr<LDocumentLoader> LAppEditor::SnapshotDocumentLoader() {
             LQuorvinDocument* document = m_editor->FindDocument(open);
             if (!document || document->GetPath().empty() || !document->IsModified(false))
                 continue;
-            texts.push_back({document->GetPath(), document->ShareTextUtf8()});
+            texts.push_back({document->GetPath(),
+                             document == taken && takenText ? takenText : document->ShareTextUtf8()});
         }
     return std::make_unique<LSnapshotDocumentLoader>(m_settings, std::move(texts));
 }

@@ -98,7 +98,9 @@ public:
                                                     std::function<void()> done) override;
     // A document's check in the window's status field 0, as the File Explorer shows its steps.
     void ShowCheckStatus(const LQuorvinDocument* document, const std::u16string& text) override;
-    std::unique_ptr<LDocumentLoader> SnapshotDocumentLoader() override;
+    std::unique_ptr<LDocumentLoader>
+    SnapshotDocumentLoader(const LQuorvinDocument* document,
+                           std::shared_ptr<const std::string> taken) override;
     // The editor's work on workers not ended yet.
     std::size_t GetBackgroundWorkCount() const { return m_backgroundWork.size(); }
     bool SetStatusMessage(const std::u16string& text) override;

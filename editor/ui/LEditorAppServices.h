@@ -109,8 +109,15 @@ public:
         (void)text;
     }
     // A loader a worker may use: the modified open documents' texts as they are now, other files
-    // from disk. Null: files are read from disk.
-    virtual std::unique_ptr<LDocumentLoader> SnapshotDocumentLoader() { return nullptr; }
+    // from disk. Null: files are read from disk. The text of document taken already (as
+    // ShareTextUtf8 gives it) is shared, not copied again.
+    virtual std::unique_ptr<LDocumentLoader>
+    SnapshotDocumentLoader(const LQuorvinDocument* document = nullptr,
+                           std::shared_ptr<const std::string> taken = nullptr) {
+        (void)document;
+        (void)taken;
+        return nullptr;
+    }
     // The XPath evaluator of the GUI thread (the views select nodes by expression); null: none.
     virtual LXPathEvaluator* GetXPathEvaluator() { return nullptr; }
     // The application's XSL engine (it may wait for the Java start); null: none.

@@ -538,7 +538,7 @@ void LQuorvinDocument::StartCheck(const LDocumentCheckPlan& plan, LXMLCatalog* c
     // A plain copy of the bytes here; the conversion and the check run on the worker.
     std::shared_ptr<const std::string> text = ShareTextUtf8();
     check->changeCounter = m_changeCounter;
-    std::shared_ptr<LDocumentLoader> loader = m_services->SnapshotDocumentLoader();
+    std::shared_ptr<LDocumentLoader> loader = m_services->SnapshotDocumentLoader(this, text);
     // The worker reads the catalog's files into a catalog of its own, as the File Explorer's do.
     const bool withCatalog = catalog != nullptr;
     const std::u16string userCatalog = catalog ? catalog->GetUserCatalogPath() : std::u16string();
