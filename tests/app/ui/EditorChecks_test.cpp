@@ -38,6 +38,7 @@
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
 #include "engine/validation/LXercesValidator.h"
+#include "platform/FileUrl.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/app/ui/AppWindowFixture.h"
@@ -824,6 +825,64 @@ TEST_F(EditorChecksOnAWorker, ANewCheckReplacesTheRunningOneAndClosingTheDocumen
     ASSERT_TRUE(RunUntil([&] { return editor.GetBackgroundWorkCount() == 0; }));
     EXPECT_EQ(Reports(), reportsBefore + 1);
     EXPECT_FALSE(StatusMessage().StartsWith("Checking"));
+}
+
+// F8 on a worker reads the catalog's files into a catalog of its own (a namespace the user
+// catalog maps is named to the user) and a schema open in the editor as it stands there (its
+// unsaved edit decides the verdict).
+TEST_F(EditorChecksOnAWorker, ValidationReadsTheCatalogAndTheOpenSchemasEdits) {
+    const auto schemaText = [](const char* yearType) {
+        return std::string("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                           "targetNamespace=\"urn:books\" elementFormDefault=\"qualified\">\n"
+                           "  <xs:element name=\"book\"><xs:complexType><xs:sequence>\n"
+                           "    <xs:element name=\"year\" type=\"") +
+               yearType + "\"/>\n  </xs:sequence></xs:complexType></xs:element>\n</xs:schema>\n";
+    };
+    const fs::path schema = m_dir / "books.xsd";
+    qv::test::WriteFileBytes(schema, schemaText("xs:gYear"));
+    qv::test::WriteFileBytes(m_dir / "catalog.xml",
+                             "<catalog><uri name='urn:books' uri='" +
+                                 qv::U8(qv::FileUrlFromPath(qv::test::U16Path(schema))) + "'/></catalog>");
+    m_catalog.SetUserCatalogPath(qv::test::U16Path(m_dir / "catalog.xml"));
+    ASSERT_TRUE(m_catalog.Load());
+    const auto validate = [&](const fs::path& file) -> const LValidateResults* {
+        LQuorvinDocument* document = Open(file);
+        if (!document)
+            return nullptr;
+        const std::size_t reportsBefore = Reports();
+        Press([](wxUIActionSimulator& input) { input.Char(WXK_F8); });
+        if (!RunUntil([&] { return Reports() > reportsBefore && !document->IsCheckRunning(); }))
+            return nullptr;
+        return document->GetResults();
+    };
+    const fs::path unnamed = m_dir / "unnamed.xml";
+    qv::test::WriteFileBytes(unnamed, "<book xmlns=\"urn:books\">\n  <year>MMXX</year>\n</book>\n");
+    const LValidateResults* results = validate(unnamed);
+    ASSERT_NE(results, nullptr);
+    ASSERT_GE(results->GetCount(), 1u);
+    EXPECT_NE(results->GetResult(0)->GetDescription().find(u"from the XML catalog"), std::u16string::npos)
+        << qv::U8(results->GetResult(0)->GetDescription());
+
+    const fs::path file = m_dir / "book.xml";
+    qv::test::WriteFileBytes(
+        file, "<book xmlns=\"urn:books\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+              "xsi:schemaLocation=\"urn:books books.xsd\">\n  <year>MMXX</year>\n</book>\n");
+    results = validate(file);
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->Passed());
+    ASSERT_GE(results->GetCount(), 1u);
+    EXPECT_EQ(results->GetResult(0)->m_line, 2u) << qv::U8(results->GetResult(0)->GetDescription());
+
+    LQuorvinDocument* schemaDocument = Open(schema);
+    ASSERT_NE(schemaDocument, nullptr);
+    ASSERT_TRUE(schemaDocument->SetText(qv::Utf8ToUtf16(schemaText("xs:string")), false, false));
+    ASSERT_TRUE(schemaDocument->IsModified(false));
+    results = validate(file);
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->Passed()) << (results->GetCount() ? qv::U8(results->GetResult(0)->GetDescription())
+                                                           : "");
+    SaveScreenshot("valid-by-the-edited-schema");
+    m_glue.GetEditor().CloseDocument(schemaDocument, true);
 }
 
 } // namespace
