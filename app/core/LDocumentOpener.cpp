@@ -10,6 +10,7 @@
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "platform/MessageTemplate.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ bool LSnapshotDocumentLoader::LoadDocumentText(const std::u16string& path, std::
     const LOpenDocumentText openText = [this](const std::u16string& wanted, std::u16string& found) {
         for (const Text& entry : m_texts)
             if (SameDocumentPath(entry.path, wanted)) {
-                found = entry.text;
+                found = entry.utf8 ? qv::Utf8ToUtf16(*entry.utf8) : std::u16string();
                 return true;
             }
         return false;

@@ -103,13 +103,14 @@ private:
     LOpenDocumentText m_openText;
 };
 
-// A loader for a worker: the open documents' texts taken beforehand on the GUI thread, any other
-// file as LAppDocumentLoader reads it, with a copy of the settings.
+// A loader for a worker: the open documents' texts taken beforehand on the GUI thread (as UTF-8
+// bytes, a plain copy; each is converted on the worker when a check asks for it), any other file
+// as LAppDocumentLoader reads it, with a copy of the settings.
 class LSnapshotDocumentLoader : public LDocumentLoader {
 public:
     struct Text {
         std::u16string path;
-        std::u16string text;
+        std::shared_ptr<const std::string> utf8;
     };
     LSnapshotDocumentLoader(const LAppSettingsData& settings, std::vector<Text> texts);
     ~LSnapshotDocumentLoader() override;

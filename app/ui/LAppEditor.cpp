@@ -93,13 +93,12 @@ LQuorvinDocument* LAppEditor::OpenDocumentWithResults(const std::u16string& path
 
 // ---- work on workers ----------------------------------------------------------------------
 
-void LAppEditor::RunInBackground(const std::u16string& name,
-                                 std::function<void(const std::atomic<bool>& stop)> work,
-                                 std::function<void()> done) {
-    if (!m_context.hub) {
-        LEditorAppServices::RunInBackground(name, std::move(work), std::move(done));
-        return;
-    }
+std::shared_ptr<LBackgroundJob>
+LAppEditor::RunInBackground(const std::u16string& name,
+                            std::function<void(const std::atomic<bool>& stop)> work,
+                            std::function<void()> done) {
+    if (!m_context.hub)
+        return LEditorAppServices::RunInBackground(name, std::move(work), std::move(done));
     auto job = std::make_shared<LThreadJob>(
         name, m_context.hub->GetNotifyCallback(),
         [work = std::move(work)](const std::atomic<bool>& stop, const LThreadJob::Notify& notify) {
@@ -110,6 +109,7 @@ void LAppEditor::RunInBackground(const std::u16string& name,
     m_backgroundWork[job->GetJobId()] = BackgroundWork{job, std::move(done)};
     if (m_context.jobs)
         m_context.jobs->Add(job);
+    return job;
 }
 
 void LAppEditor::OnBackgroundWorkDone(std::uint64_t jobId) {
@@ -126,7 +126,9 @@ void LAppEditor::OnBackgroundWorkDone(std::uint64_t jobId) {
         work.done();
 }
 
-std::unique_ptr<LDocumentLoader> LAppEditor::SnapshotDocumentLoader() {
+std::unique_ptr<LDocumentLoader>
+LAppEditor::SnapshotDocumentLoader(const LQuorvinDocument* taken,
+                                   std::shared_ptr<const std::string> takenText) {
     // Unmodified documents are read from their files, as they are on disk.
     std::vector<LSnapshotDocumentLoader::Text> texts;
     if (m_frame && m_editor)
@@ -134,9 +136,8 @@ std::unique_ptr<LDocumentLoader> LAppEditor::SnapshotDocumentLoader() {
             LQuorvinDocument* document = m_editor->FindDocument(open);
             if (!document || document->GetPath().empty() || !document->IsModified(false))
                 continue;
-            LSnapshotDocumentLoader::Text entry{document->GetPath(), {}};
-            document->GetText(entry.text);
-            texts.push_back(std::move(entry));
+            texts.push_back({document->GetPath(),
+                             document == taken && takenText ? takenText : document->ShareTextUtf8()});
         }
     return std::make_unique<LSnapshotDocumentLoader>(m_settings, std::move(texts));
 }
@@ -257,6 +258,11 @@ bool LAppEditor::SetStatusMessage(const std::u16string& text) {
         return false;
     m_frame->SetStatusMessage(ToWx(text));
     return true;
+}
+
+void LAppEditor::ShowCheckStatus(const LQuorvinDocument* document, const std::u16string& text) {
+    if (m_frame)
+        m_frame->SetOwnStatusMessage(document, ToWx(text));
 }
 
 std::uint64_t LAppEditor::GetStatusMessageSerial() {

@@ -93,9 +93,14 @@ public:
     }
     LXPathEvaluator* GetXPathEvaluator() override { return m_xpathEvaluator; }
     // On a worker entered in the program's jobs when there is a hub; else at once.
-    void RunInBackground(const std::u16string& name, std::function<void(const std::atomic<bool>& stop)> work,
-                         std::function<void()> done) override;
-    std::unique_ptr<LDocumentLoader> SnapshotDocumentLoader() override;
+    std::shared_ptr<LBackgroundJob> RunInBackground(const std::u16string& name,
+                                                    std::function<void(const std::atomic<bool>& stop)> work,
+                                                    std::function<void()> done) override;
+    // A document's check in the window's status field 0, as the File Explorer shows its steps.
+    void ShowCheckStatus(const LQuorvinDocument* document, const std::u16string& text) override;
+    std::unique_ptr<LDocumentLoader>
+    SnapshotDocumentLoader(const LQuorvinDocument* document,
+                           std::shared_ptr<const std::string> taken) override;
     // The editor's work on workers not ended yet.
     std::size_t GetBackgroundWorkCount() const { return m_backgroundWork.size(); }
     bool SetStatusMessage(const std::u16string& text) override;

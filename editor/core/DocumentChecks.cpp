@@ -1,5 +1,11 @@
 #include "editor/core/DocumentChecks.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/validation/LXercesValidator.h"
@@ -70,6 +76,51 @@ std::unique_ptr<LValidateResults> NoteJSONCheckOfFile(std::unique_ptr<LValidateR
         results->Add(std::move(note));
     }
     return results;
+}
+
+std::u16string CheckRunningStatus(LCheckRunner runner, std::u16string_view name) {
+    std::u16string_view what;
+    switch (runner) {
+    case LCheckRunner::None:
+        return {};
+    case LCheckRunner::XMLWellFormed:
+        what = u"Checking well-formedness of ";
+        break;
+    case LCheckRunner::XMLValidate:
+    case LCheckRunner::SchematronSchema:
+        what = u"Validating ";
+        break;
+    case LCheckRunner::JSONSyntax:
+        what = u"Checking JSON syntax of ";
+        break;
+    case LCheckRunner::JSONSchema:
+        what = u"Validating against its JSON schema: ";
+        break;
+    case LCheckRunner::JSONSchemaOfSchema:
+        what = u"Checking JSON schema ";
+        break;
+    }
+    return std::u16string(what) + std::u16string(name) + u"...";
+}
+
+std::unique_ptr<LValidateResults> NoteCheckOfEarlierText(std::unique_ptr<LValidateResults> results) {
+    if (results) {
+        auto note = std::make_unique<LValidateResult>();
+        note->m_type = kResultMessage;
+        note->SetDescription(kEarlierTextCheckNote);
+        results->Add(std::move(note));
+    }
+    return results;
+}
+
+void WaitAtTestHold(const std::atomic<bool>& stop) {
+    const char* hold = std::getenv("QV_HOLD_DOCUMENT_CHECKS");
+    std::error_code error;
+    if (!hold || !*hold || !std::filesystem::exists(hold, error))
+        return;
+    std::ofstream(std::string(hold) + ".held").put('\n');
+    while (!stop.load() && std::filesystem::exists(hold, error))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 namespace {

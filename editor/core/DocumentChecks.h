@@ -5,6 +5,7 @@
 // results.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,3 +83,17 @@ std::unique_ptr<LValidateResults> NoteJSONCheckOfFile(std::unique_ptr<LValidateR
 // when no check ran (no runner, no built-in schemas, a validator that could not start).
 std::unique_ptr<LValidateResults> RunTextCheck(const LDocumentCheckPlan& plan, const std::u16string& text,
                                                const LTextCheckTools& tools);
+
+// The status bar's words while the plan's check of the document named runs on a worker.
+std::u16string CheckRunningStatus(LCheckRunner runner, std::u16string_view name);
+
+inline constexpr std::u16string_view kEarlierTextCheckNote =
+    u"The text changed while it was checked: these results are of the text as it was when the "
+    u"check began. Check again for the text as it is now.";
+// Results of a text that has changed since its check began end with a message that says so.
+std::unique_ptr<LValidateResults> NoteCheckOfEarlierText(std::unique_ptr<LValidateResults> results);
+
+// For tests: a check on a worker waits at its start while the file that the environment's
+// QV_HOLD_DOCUMENT_CHECKS names exists, until stop (it writes "<that file>.held" as it starts to
+// wait), so a test acts while a check runs whatever the machine's speed. Unset: returns at once.
+void WaitAtTestHold(const std::atomic<bool>& stop);

@@ -15,6 +15,7 @@
 #include "engine/validation/LDocumentLoader.h"
 
 class LAppSettingsData;
+class LBackgroundJob;
 class LColorTable;
 class LFileExtensionList;
 class LQuorvinDocument;
@@ -89,19 +90,34 @@ public:
     // null: none.
     virtual LXercesValidator* GetEntryHelperValidator() { return nullptr; }
     // Runs work on a worker that the exit stops, then done on the GUI thread once it has ended
-    // (not when the application goes first). The work must own what it uses. Without workers
-    // (this default) both run at once.
-    virtual void RunInBackground(const std::u16string& name,
-                                 std::function<void(const std::atomic<bool>& stop)> work,
-                                 std::function<void()> done) {
+    // (not when the application goes first). The work must own what it uses. Returns the job,
+    // which the caller may ask to stop (done still follows its end). Without workers (this
+    // default) both run at once and there is no job.
+    virtual std::shared_ptr<LBackgroundJob>
+    RunInBackground(const std::u16string& name, std::function<void(const std::atomic<bool>& stop)> work,
+                    std::function<void()> done) {
         (void)name;
         const std::atomic<bool> stop{false};
         work(stop);
         done();
+        return nullptr;
+    }
+    // Status field 0 while a document's check runs on a worker: its words, taken back with an
+    // empty text (the field then shows what stood before).
+    virtual void ShowCheckStatus(const LQuorvinDocument* document, const std::u16string& text) {
+        (void)document;
+        (void)text;
     }
     // A loader a worker may use: the modified open documents' texts as they are now, other files
-    // from disk. Null: files are read from disk.
-    virtual std::unique_ptr<LDocumentLoader> SnapshotDocumentLoader() { return nullptr; }
+    // from disk. Null: files are read from disk. The text of document taken already (as
+    // ShareTextUtf8 gives it) is shared, not copied again.
+    virtual std::unique_ptr<LDocumentLoader>
+    SnapshotDocumentLoader(const LQuorvinDocument* document = nullptr,
+                           std::shared_ptr<const std::string> taken = nullptr) {
+        (void)document;
+        (void)taken;
+        return nullptr;
+    }
     // The XPath evaluator of the GUI thread (the views select nodes by expression); null: none.
     virtual LXPathEvaluator* GetXPathEvaluator() { return nullptr; }
     // The application's XSL engine (it may wait for the Java start); null: none.

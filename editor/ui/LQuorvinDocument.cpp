@@ -15,9 +15,11 @@
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinGridView.h"
 #include "editor/ui/LQuorvinViewFactory.h"
+#include "engine/catalog/LXMLCatalog.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LFileExtensionList.h"
+#include "engine/util/LBackgroundJob.h"
 #include "engine/util/PathUtils.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
@@ -79,10 +81,20 @@ LQuorvinDocument::WindowHolder::~WindowHolder() {
         m_window->Destroy();
 }
 
+struct LQuorvinDocument::CheckInHand {
+    LQuorvinDocument* document = nullptr;
+    std::uint64_t changeCounter = 0; // the document's when the text was taken
+    LResultsPublish how;
+    std::shared_ptr<LBackgroundJob> job; // null where the check ran at once
+};
+
 LQuorvinDocument::LQuorvinDocument(LEditorAppServices* services)
     : m_services(services), m_textView(this, services ? &services->GetColorTable() : nullptr) {}
 
 LQuorvinDocument::~LQuorvinDocument() {
+    // The worker owns what it uses; it is only told to stop.
+    if (m_checkInHand && m_checkInHand->job)
+        m_checkInHand->job->RequestStop();
     if (m_services) {
         std::u16string key = m_path;
         NormalizePath(key, false);
@@ -399,6 +411,7 @@ bool LQuorvinDocument::OnUpdateEditCommand(LCommandUpdate& update) {
 }
 
 void LQuorvinDocument::PrepareClose() {
+    StopCheck();
     if (LQuorvinView* view = GetActiveView())
         view->PrepareClose();
 }
@@ -452,10 +465,8 @@ void LQuorvinDocument::TellResultsAgain(const LResultsPublish& how) {
 
 void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std::u16string& externalSchema,
                                 const LResultsPublish& how) {
-    // The large-file view checks on a worker with "Running" and Cancel: no wait cursor over it.
-    std::optional<qv::WaitCursor> wait;
-    if (m_viewKind != LViewKind::LargeFile)
-        wait.emplace();
+    // A newer check replaces the one running: its results would stand for the older text.
+    StopCheck();
     LQuorvinView* view = GetActiveView();
     if (!view || (kind == LCheckKind::Validate && !m_services)) {
         TellResultsAgain(how);
@@ -479,6 +490,19 @@ void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std
         TellResultsAgain(how);
         return;
     }
+    // The text's checks run on a worker over a copy of it. The large-file view's checks of its
+    // file run as that view runs them; the grid's XML check takes the XPaths of its results from
+    // the grid's own parse; a Schematron schema is checked with the application's validator of
+    // the built-in schemas, which lives on this thread.
+    const bool ofText = !plan.byView || m_viewKind == LViewKind::Text;
+    if (m_services && ofText && !plan.fromFile && plan.runner != LCheckRunner::SchematronSchema) {
+        StartCheck(plan, catalog, how);
+        return;
+    }
+    // The large-file view checks on a worker with "Running" and Cancel: no wait cursor over it.
+    std::optional<qv::WaitCursor> wait;
+    if (m_viewKind != LViewKind::LargeFile)
+        wait.emplace();
     if (plan.byView) {
         // A view without the check produces no results.
         std::unique_ptr<LValidateResults> results;
@@ -504,6 +528,92 @@ void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std
     tools.loader = GetDocumentLoader();
     tools.entryHelperValidator = m_services ? m_services->GetEntryHelperValidator() : nullptr;
     PublishResults(RunTextCheck(plan, text, tools), how);
+}
+
+void LQuorvinDocument::StartCheck(const LDocumentCheckPlan& plan, LXMLCatalog* catalog,
+                                  const LResultsPublish& how) {
+    auto check = std::make_shared<CheckInHand>();
+    check->document = this;
+    check->how = how;
+    // A plain copy of the bytes here; the conversion and the check run on the worker.
+    std::shared_ptr<const std::string> text = ShareTextUtf8();
+    check->changeCounter = m_changeCounter;
+    std::shared_ptr<LDocumentLoader> loader = m_services->SnapshotDocumentLoader(this, text);
+    // The worker reads the catalog's files into a catalog of its own, as the File Explorer's do.
+    const bool withCatalog = catalog != nullptr;
+    const std::u16string userCatalog = catalog ? catalog->GetUserCatalogPath() : std::u16string();
+    const std::u16string standardCatalog = catalog ? catalog->GetStandardCatalogPath() : std::u16string();
+    auto results = std::make_shared<std::unique_ptr<LValidateResults>>();
+    auto work = [plan, text, loader, withCatalog, userCatalog, standardCatalog,
+                 results](const std::atomic<bool>& stop) {
+        // Kept until the check's objects are gone, also when the exit comes first.
+        LXercesPlatform::Scope xerces;
+        if (!xerces.ok())
+            return;
+        WaitAtTestHold(stop);
+        if (stop.load())
+            return;
+        std::unique_ptr<LXMLCatalog> ownCatalog;
+        if (withCatalog) {
+            ownCatalog = std::make_unique<LXMLCatalog>();
+            ownCatalog->SetUserCatalogPath(userCatalog);
+            ownCatalog->SetStandardCatalogPath(standardCatalog);
+            ownCatalog->Load();
+        }
+        LDocumentCheckPlan run = plan;
+        run.item.m_stop = &stop;
+        LTextCheckTools tools;
+        tools.catalog = ownCatalog.get();
+        tools.loader = loader.get();
+        *results = RunTextCheck(run, qv::Utf8ToUtf16(*text), tools);
+    };
+    auto done = [weak = std::weak_ptr<CheckInHand>(check), results] {
+        if (std::shared_ptr<CheckInHand> current = weak.lock())
+            current->document->CheckEnded(current, std::move(*results));
+    };
+    m_checkInHand = check;
+    m_services->ShowCheckStatus(this, CheckRunningStatus(plan.runner, GetDisplayName()));
+    // Without workers the check has ended (and published) when this returns.
+    check->job = m_services->RunInBackground(u"Document check", std::move(work), std::move(done));
+}
+
+void LQuorvinDocument::CheckEnded(const std::shared_ptr<CheckInHand>& check,
+                                  std::unique_ptr<LValidateResults> results) {
+    if (m_checkInHand != check)
+        return;
+    m_checkInHand.reset();
+    if (m_services)
+        m_services->ShowCheckStatus(this, {});
+    LResultsPublish how = check->how;
+    if (m_changeCounter != check->changeCounter) {
+        // Typed meanwhile: the caret stays where the user types, and results the user looks at
+        // say which text they are of.
+        how.goToFirst = false;
+        if (results &&
+            (how.forward == LResultsForward::Always || results->GetCount() > 0 || !results->Passed()))
+            results = NoteCheckOfEarlierText(std::move(results));
+    }
+    PublishResults(std::move(results), how);
+}
+
+void LQuorvinDocument::StopCheck() {
+    if (!m_checkInHand)
+        return;
+    if (m_checkInHand->job)
+        m_checkInHand->job->RequestStop();
+    m_checkInHand.reset();
+    if (m_services)
+        m_services->ShowCheckStatus(this, {});
+}
+
+std::shared_ptr<const std::string> LQuorvinDocument::ShareTextUtf8() {
+    auto bytes = std::make_shared<std::string>();
+    if (!GetTextUtf8(*bytes)) {
+        std::u16string text;
+        GetText(text);
+        *bytes = qv::Utf16ToUtf8(text);
+    }
+    return bytes;
 }
 
 bool LQuorvinDocument::Place(LGoToStep step, const LGoToResultPlan& plan, const LValidateResult& record) {

@@ -135,8 +135,21 @@ public:
     // results are published (PublishResults, with how); a check that produced nothing clears the
     // stored results. Nothing happens without an active view. catalog (may be null) and
     // externalSchema (empty: none) serve validation.
+    // A check of the text runs on a worker of the application (its services') over a copy of
+    // the text, so typing goes on meanwhile: its results are published when it ends, and when the
+    // text changed meanwhile they say so and the caret stays where it is. A check started while
+    // one runs replaces it (the running one is stopped and its results dropped); closing the
+    // document stops it. The large-file view's checks run as that view runs them, the grid's
+    // XML check and a Schematron schema's check here.
     void RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std::u16string& externalSchema = {},
                   const LResultsPublish& how = {});
+    // A check runs on a worker for this document.
+    bool IsCheckRunning() const override { return m_checkInHand != nullptr; }
+    // Stops the check running on a worker (its results are dropped).
+    void StopCheck();
+    // The text as UTF-8 in a copy of its own (the text view's: a plain copy of its bytes), for a
+    // worker.
+    std::shared_ptr<const std::string> ShareTextUtf8();
     // The one way a check or a command publishes its results (null: clears them): they are
     // stamped with the time and kept here, unchanged from then on; the application hears them
     // (its Reports page keeps the same object) and how the Results pane takes them.
@@ -248,6 +261,10 @@ private:
     // when how asks for the pane.
     void TellResultsAgain(const LResultsPublish& how);
     bool Place(LGoToStep step, const LGoToResultPlan& plan, const class LValidateResult& record);
+    // Runs the plan's check of the text on a worker (see RunCheck).
+    void StartCheck(const LDocumentCheckPlan& plan, LXMLCatalog* catalog, const LResultsPublish& how);
+    struct CheckInHand;
+    void CheckEnded(const std::shared_ptr<CheckInHand>& check, std::unique_ptr<LValidateResults> results);
     // Forgets the entry helpers' schema and drops the compile under way.
     void ClearEntryHelpers();
     // The compiled schema of the load under way arrived.
@@ -292,4 +309,7 @@ private:
     // document gone or reloaded since finds it expired.
     struct EntryHelperLoad;
     std::shared_ptr<EntryHelperLoad> m_entryHelperLoad;
+    // The check running on a worker; only the document holds it, so the results of a check
+    // stopped or replaced since find it expired.
+    std::shared_ptr<CheckInHand> m_checkInHand;
 };

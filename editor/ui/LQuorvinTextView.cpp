@@ -93,6 +93,8 @@ struct LQuorvinTextViewCaret {
     // once another writer had the field.
     void ShowStatus(LTextViewOwner* owner, const std::u16string& text, std::int32_t target,
                     std::uint64_t changeCount) {
+        if (owner->IsCheckRunning())
+            return;
         if (text == status && target == statusTarget && changeCount == statusChangeCount &&
             owner->GetStatusMessageSerial() == statusSerial)
             return;

@@ -74,6 +74,9 @@ public:
         (void)text;
         return false;
     }
+    // A check of the document runs on a worker: field 0 says so, and the caret's place there
+    // waits until it has ended.
+    virtual bool IsCheckRunning() const { return false; }
     // Changes whenever field 0 is given a text, by this view or by anyone else.
     virtual std::uint64_t GetStatusMessageSerial() const { return 0; }
     // The "Display JSON pointer in status line" toggle: field 0 shows the pointer instead.

@@ -246,4 +246,59 @@ TEST_F(AppKeepsWork, SaveAsksBeforeItWritesOverAnotherProgramsChange) {
     EXPECT_EQ(app->WaitForExit(), std::optional<int>(0)) << app->Output();
 }
 
+// SIGTERM while F7 checks a 32 MB document: the keys typed while the check ran are in the copy
+// the next start offers, and the end does not wait for the check. The check is held at its start
+// (QV_HOLD_DOCUMENT_CHECKS) until the end, so it runs all along whatever the machine's speed.
+TEST_F(AppKeepsWork, SigtermDuringACheckKeepsTheKeysTypedWhileItRan) {
+    const fs::path file = m_root / "work" / "large.xml";
+    std::string original = "<?xml version=\"1.0\"?>\n<rows>\n";
+    std::mt19937 random(11);
+    while (original.size() < 32'000'000)
+        original += "  <row>" + std::to_string(random()) + " " + std::to_string(random()) + "</row>\n";
+    original += "</rows>\n";
+    qv::test::WriteFileBytes(file, original);
+    SkipExamplesOffer();
+    {
+        qv::RegistryStore hive(HivePath());
+        ASSERT_TRUE(
+            hive.SetValue(u"Software\\Ostrelin", u"ShowLargeFileInfoDlg", qv::RegistryValue::FromDword(0)));
+    }
+    const fs::path hold = m_root / "hold";
+    const fs::path held = m_root / "hold.held";
+    const qv::test::ScopedEnv holdSetting("QV_HOLD_DOCUMENT_CHECKS", hold.string());
+    auto app = StartIn(m_root / "work", "large.xml", "output.txt");
+    const unsigned long window = WaitForWindow(*app);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(app->WaitUntilIdle());
+    ASSERT_NO_FATAL_FAILURE(CaretToTheEnd(*app, window));
+    qv::test::WriteFileBytes(hold, "");
+    ASSERT_TRUE(m_x.PressKey("F7"));
+    ASSERT_TRUE(qv::test::PollUntil([&] { return fs::exists(held); })) << app->Output();
+    const std::string typed = "typed during the check";
+    ASSERT_TRUE(m_x.TypeText(typed));
+    EXPECT_TRUE(app->WaitUntilIdle());
+    EXPECT_TRUE(WaitForSettledScreen());
+    SaveScreenshot("typed-during-the-check");
+    ASSERT_TRUE(app->Signal(SIGTERM));
+    const auto code = app->WaitForExit();
+    ASSERT_TRUE(code.has_value()) << "still running after SIGTERM";
+    EXPECT_EQ(*code, 0) << app->Output();
+    EXPECT_TRUE(fs::exists(hold)) << "the check was released before the end";
+    EXPECT_EQ(qv::test::ReadFileBytes(file), original) << "the user's file was written";
+    const std::vector<std::u16string> kept = KeptTexts();
+    ASSERT_EQ(kept.size(), 1u) << app->Output();
+    const std::u16string expected = qv::U16(original + typed);
+    EXPECT_TRUE(kept[0] == expected) << "kept " << kept[0].size() << " units, ending "
+                                     << qv::U8(kept[0].substr(kept[0].size() -
+                                                              std::min<std::size_t>(40, kept[0].size())));
+
+    // The next start offers it.
+    fs::remove(hold);
+    auto again = Start();
+    ASSERT_NE(WaitForWindow(*again), 0u);
+    EXPECT_NE(m_x.WaitForMappedWindow("Recover documents"), 0u) << again->Output();
+    EXPECT_TRUE(WaitForSettledScreen());
+    SaveScreenshot("offered");
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -37,10 +38,12 @@
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
 #include "engine/validation/LXercesValidator.h"
+#include "platform/FileUrl.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/Programs.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
@@ -686,6 +689,200 @@ TEST_F(EditorChecks, TheSaveQuestionShowsAndNamesItsDocument) {
     EXPECT_EQ(SeenDialogs().back().title, u"clean.xml - XML Ostrelin");
     tracker.Unregister();
     m_glue.GetEditor().CloseDocument(clean, true);
+}
+
+// About size bytes of XML in lines of varied content, with a mismatched end tag on the line it
+// gives back (1-based).
+std::string LargeDocument(std::size_t size, long& brokenLine) {
+    std::string text = "<?xml version=\"1.0\"?>\n<rows>\n";
+    text.reserve(size + 64);
+    std::mt19937 random(7);
+    long line = 3;
+    for (; text.size() < size; ++line)
+        text += "  <row id=\"" + std::to_string(line) + "\">" + std::to_string(random()) + " " +
+                std::to_string(random()) + "</row>\n";
+    brokenLine = line;
+    return text + "  <row></wor>\n</rows>\n";
+}
+
+// The checks of the text run on a worker of the application, so the window takes keys while
+// one runs. The worker is held at its start (QV_HOLD_DOCUMENT_CHECKS) until the test has done
+// what it does meanwhile: nothing depends on how fast the machine checks.
+class EditorChecksOnAWorker : public AppWindowTest {
+protected:
+    EditorChecksOnAWorker() : AppWindowTest({.catalog = true, .backgroundJobs = true}) {}
+    void SetUp() override {
+        m_settings.m_CheckXMLWellFormedOnOpen = false;
+        m_settings.m_CheckJSONWellFormedOnOpen = false;
+        m_settings.m_ShowLargeFileInfoDlg = false;
+        ASSERT_TRUE(ShowMainWindow({.size = {1100, 800}, .reportWindows = true}));
+    }
+    void TearDown() override {
+        Release();
+        AppWindowTest::TearDown();
+    }
+
+    LQuorvinDocument* Open(const fs::path& file) {
+        LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(qv::test::U16Path(file));
+        if (document)
+            m_text = dynamic_cast<wxStyledTextCtrl*>(
+                wxWindow::FindWindowById(258, document->GetActiveView()->GetViewWindow()->GetParent()));
+        return m_text ? document : nullptr;
+    }
+    // Keys as the user presses them in the document's text.
+    void Press(const std::function<void(wxUIActionSimulator&)>& keys) {
+        m_text->SetFocus();
+        ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == m_text; }));
+        wxUIActionSimulator input;
+        keys(input);
+    }
+    // The next check waits at its start until Release.
+    void Hold() {
+        fs::remove(HeldMark());
+        qv::test::WriteFileBytes(m_hold, "");
+    }
+    bool WaitUntilHeld() {
+        return RunUntil([&] { return fs::exists(HeldMark()); });
+    }
+    void Release() { fs::remove(m_hold); }
+    fs::path HeldMark() const { return m_hold.string() + ".held"; }
+    std::size_t Reports() { return m_glue.GetReports().GetReportsTab()->GetReportCount(); }
+    wxString StatusMessage() { return m_frame->GetStatusBar()->GetStatusText(0); }
+
+    fs::path m_hold = m_dir / "hold";
+    qv::test::ScopedEnv m_holdSetting{"QV_HOLD_DOCUMENT_CHECKS", m_hold.string()};
+    wxStyledTextCtrl* m_text = nullptr;
+};
+
+// F7 on a 40 MB document: the keys typed while the check runs are in the text and on the screen
+// before it ends; its results, of the text as it was, say so, and the caret stays where the
+// user typed instead of going to the first message.
+TEST_F(EditorChecksOnAWorker, KeysTypedWhileF7ChecksALargeDocumentAreTakenInAndShown) {
+    long brokenLine = 0;
+    const fs::path file = m_dir / "large.xml";
+    qv::test::WriteFileBytes(file, LargeDocument(40'000'000, brokenLine));
+    LQuorvinDocument* document = Open(file);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->GetViewKind(), LViewKind::Text);
+    m_text->GotoPos(m_text->PositionFromLine(1));
+    const std::size_t reportsBefore = Reports();
+    Hold();
+    Press([](wxUIActionSimulator& input) { input.Char(WXK_F7); });
+    ASSERT_TRUE(WaitUntilHeld());
+    EXPECT_TRUE(document->IsCheckRunning());
+    EXPECT_EQ(StatusMessage(), "Checking well-formedness of large.xml...");
+
+    Press([](wxUIActionSimulator& input) { input.Text("typed"); });
+    ASSERT_TRUE(RunUntil([&] { return m_text->GetLine(1) == "typed<rows>\n"; })) << m_text->GetLine(1);
+    EXPECT_TRUE(document->IsCheckRunning());
+    EXPECT_EQ(Reports(), reportsBefore) << "no results before the check ends";
+    EXPECT_EQ(StatusMessage(), "Checking well-formedness of large.xml...") << "the caret's path waits";
+    SaveScreenshot("typed-while-checking");
+
+    Release();
+    ASSERT_TRUE(RunUntil([&] { return !document->IsCheckRunning(); }));
+    const LValidateResults* results = document->GetResults();
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->m_wellFormed);
+    ASSERT_GE(results->GetCount(), 2u);
+    EXPECT_EQ(results->GetResult(0)->m_line, brokenLine);
+    EXPECT_EQ(results->GetResult(results->GetCount() - 1)->GetDescription(), kEarlierTextCheckNote);
+    EXPECT_EQ(m_text->LineFromPosition(m_text->GetCurrentPos()), 1) << "the caret stays where the keys went";
+    EXPECT_EQ(Reports(), reportsBefore + 1);
+    EXPECT_FALSE(StatusMessage().StartsWith("Checking"));
+    SaveScreenshot("checked-an-earlier-text");
+    m_glue.GetEditor().CloseDocument(document, true);
+}
+
+// F7 while a check runs starts it again over the text as it is (the first one's results never
+// show); closing the document stops its check, whose results go nowhere.
+TEST_F(EditorChecksOnAWorker, ANewCheckReplacesTheRunningOneAndClosingTheDocumentStopsIt) {
+    const fs::path file = m_dir / "small.xml";
+    qv::test::WriteFileBytes(file, "<a>\n  <b/>\n</a>\n");
+    LQuorvinDocument* document = Open(file);
+    ASSERT_NE(document, nullptr);
+    const std::size_t reportsBefore = Reports();
+    Hold();
+    Press([](wxUIActionSimulator& input) { input.Char(WXK_F7); });
+    ASSERT_TRUE(WaitUntilHeld());
+    fs::remove(HeldMark());
+    Press([](wxUIActionSimulator& input) { input.Char(WXK_F7); });
+    ASSERT_TRUE(WaitUntilHeld()) << "the second check did not start";
+    Release();
+    LAppEditor& editor = m_glue.GetEditor();
+    ASSERT_TRUE(
+        RunUntil([&] { return !document->IsCheckRunning() && editor.GetBackgroundWorkCount() == 0; }));
+    EXPECT_EQ(Reports(), reportsBefore + 1) << "the replaced check's results were shown too";
+    ASSERT_NE(document->GetResults(), nullptr);
+    EXPECT_TRUE(document->GetResults()->Passed());
+    EXPECT_EQ(document->GetResults()->GetCount(), 0u) << "the text did not change: no note";
+
+    Hold();
+    Press([](wxUIActionSimulator& input) { input.Char(WXK_F7); });
+    ASSERT_TRUE(WaitUntilHeld());
+    ASSERT_TRUE(editor.CloseDocument(document, true));
+    // The hold still stands: only the stop ends the worker.
+    ASSERT_TRUE(RunUntil([&] { return editor.GetBackgroundWorkCount() == 0; }));
+    EXPECT_EQ(Reports(), reportsBefore + 1);
+    EXPECT_FALSE(StatusMessage().StartsWith("Checking"));
+}
+
+// F8 on a worker reads the catalog's files into a catalog of its own (a namespace the user
+// catalog maps is named to the user) and a schema open in the editor as it stands there (its
+// unsaved edit decides the verdict).
+TEST_F(EditorChecksOnAWorker, ValidationReadsTheCatalogAndTheOpenSchemasEdits) {
+    const auto schemaText = [](const char* yearType) {
+        return std::string("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                           "targetNamespace=\"urn:books\" elementFormDefault=\"qualified\">\n"
+                           "  <xs:element name=\"book\"><xs:complexType><xs:sequence>\n"
+                           "    <xs:element name=\"year\" type=\"") +
+               yearType + "\"/>\n  </xs:sequence></xs:complexType></xs:element>\n</xs:schema>\n";
+    };
+    const fs::path schema = m_dir / "books.xsd";
+    qv::test::WriteFileBytes(schema, schemaText("xs:gYear"));
+    qv::test::WriteFileBytes(m_dir / "catalog.xml",
+                             "<catalog><uri name='urn:books' uri='" +
+                                 qv::U8(qv::FileUrlFromPath(qv::test::U16Path(schema))) + "'/></catalog>");
+    m_catalog.SetUserCatalogPath(qv::test::U16Path(m_dir / "catalog.xml"));
+    ASSERT_TRUE(m_catalog.Load());
+    const auto validate = [&](const fs::path& file) -> const LValidateResults* {
+        LQuorvinDocument* document = Open(file);
+        if (!document)
+            return nullptr;
+        const std::size_t reportsBefore = Reports();
+        Press([](wxUIActionSimulator& input) { input.Char(WXK_F8); });
+        if (!RunUntil([&] { return Reports() > reportsBefore && !document->IsCheckRunning(); }))
+            return nullptr;
+        return document->GetResults();
+    };
+    const fs::path unnamed = m_dir / "unnamed.xml";
+    qv::test::WriteFileBytes(unnamed, "<book xmlns=\"urn:books\">\n  <year>MMXX</year>\n</book>\n");
+    const LValidateResults* results = validate(unnamed);
+    ASSERT_NE(results, nullptr);
+    ASSERT_GE(results->GetCount(), 1u);
+    EXPECT_NE(results->GetResult(0)->GetDescription().find(u"from the XML catalog"), std::u16string::npos)
+        << qv::U8(results->GetResult(0)->GetDescription());
+
+    const fs::path file = m_dir / "book.xml";
+    qv::test::WriteFileBytes(
+        file, "<book xmlns=\"urn:books\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+              "xsi:schemaLocation=\"urn:books books.xsd\">\n  <year>MMXX</year>\n</book>\n");
+    results = validate(file);
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->Passed());
+    ASSERT_GE(results->GetCount(), 1u);
+    EXPECT_EQ(results->GetResult(0)->m_line, 2u) << qv::U8(results->GetResult(0)->GetDescription());
+
+    LQuorvinDocument* schemaDocument = Open(schema);
+    ASSERT_NE(schemaDocument, nullptr);
+    ASSERT_TRUE(schemaDocument->SetText(qv::Utf8ToUtf16(schemaText("xs:string")), false, false));
+    ASSERT_TRUE(schemaDocument->IsModified(false));
+    results = validate(file);
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->Passed()) << (results->GetCount() ? qv::U8(results->GetResult(0)->GetDescription())
+                                                           : "");
+    SaveScreenshot("valid-by-the-edited-schema");
+    m_glue.GetEditor().CloseDocument(schemaDocument, true);
 }
 
 } // namespace
