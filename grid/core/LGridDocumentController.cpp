@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "grid/core/JSONGridLayout.h"
 #include "grid/core/LGridBoxXMLDataAccessor.h"
 #include "grid/core/LGridViewUndoStep.h"
 #include "grid/core/LJSONGridBoxes.h"
@@ -172,6 +173,9 @@ bool LGridDocumentController::Load(std::u16string_view text, bool setSavePoint, 
     m_refusedBox = nullptr; // of the tree gone
     m_loadedText.assign(text);
     m_keepLoadedText = true;
+    // What nobody edits is written back as the text has it.
+    m_inLayout = m_mode == LGridMode::JSON && RecordJSONSources(m_grid->GetRoot(), m_loadedText);
+    m_indentUnit = m_inLayout ? JSONIndentUnit(m_loadedText) : std::u16string();
     // The text's own line breaks come back on writing: those the writer makes are in its form,
     // and a final one stays.
     const std::size_t lineFeed = text.find(u'\n');
@@ -198,6 +202,8 @@ void LGridDocumentController::Write(LMemChunkBuffer& buffer) {
     m_grid->EndEdit(false);
     if (m_keepLoadedText && m_grid->IsAtRootState())
         buffer.AppendString(m_loadedText);
+    else if (m_keepLoadedText && m_inLayout)
+        WriteJSONInLayout(m_grid->GetRoot(), m_loadedText, m_indentUnit, m_crlf ? u"\r\n" : u"\n", buffer);
     else
         WriteBoxes(buffer);
 }
@@ -248,6 +254,7 @@ void LGridDocumentController::CreateEmptyXMLTree() {
     m_refusedBox = nullptr;
     m_loadedText.clear();
     m_keepLoadedText = false;
+    m_inLayout = false;
     std::unique_ptr<LGridBox> root(NewXMLBox(m_grid, kGridBoxDocument, kXMLTypeNone, {}, {}));
     if (root == nullptr)
         return;

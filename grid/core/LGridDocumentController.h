@@ -100,10 +100,12 @@ public:
     // Loading: the text as JSON, else as well-formed XML; false (nothing changed, error told)
     // when it is neither. setSavePoint makes the new boxes count as saved.
     bool Load(std::u16string_view text, bool setSavePoint, std::u16string* error = nullptr);
-    // The boxes as text (JSON tab-indented, or XML one tab a level), with the line breaks of the
-    // loaded text (CR LF or LF, a final one when it had one); unchanged without a root. While
-    // the grid holds what was loaded (nothing changed, or every change undone) it is the loaded
-    // text itself, so that looking at a document in the grid never rewrites it.
+    // The boxes as text, with the line breaks of the loaded text (CR LF or LF, a final one when
+    // it had one); unchanged without a root. While the grid holds what was loaded (nothing
+    // changed, or every change undone) it is the loaded text itself, so that looking at a
+    // document in the grid never rewrites it. A JSON text keeps its layout around what nobody
+    // edited (JSONGridLayout.h), new boxes indented with its own unit; XML is written in the
+    // grid's form (one tab a level).
     void Write(std::u16string& text);
     // The same appended to a buffer (no copy of the whole text for a caller that streams it).
     void Write(LMemChunkBuffer& buffer);
@@ -202,6 +204,8 @@ private:
     std::size_t m_refusals = 0;
     std::u16string m_loadedText;
     bool m_keepLoadedText = false; // the tree was loaded from m_loadedText
+    bool m_inLayout = false;       // its boxes know where m_loadedText holds them (JSON)
+    std::u16string m_indentUnit;   // of m_loadedText, for boxes made since
     bool m_crlf = false;           // the loaded text broke its lines with CR LF
     bool m_finalLineBreak = false; // and ended with a line break
 };

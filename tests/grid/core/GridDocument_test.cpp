@@ -770,7 +770,7 @@ TEST_F(GridDocument, NewBoxesWithoutANameGo) {
         ASSERT_TRUE(m_grid.IsEditing());
     };
     const char16_t* json = uR"({"a": 1, "b": [1]})";
-    const char* jsonAfter = "{\n\t\"a\": 2,\n\t\"b\": \n\t[\n\t\t1\n\t]\n}";
+    const char* jsonAfter = R"({"a": 2, "b": [1]})";
     const char16_t* xml = u"<r><a/></r>";
     const char* xmlAfter = "<r>\n\t<a>2</a>\n</r>";
     struct Case {
@@ -824,13 +824,13 @@ TEST_F(GridDocument, NewBoxesWithoutANameGo) {
              m_grid.OnEnter();
              m_grid.CancelEdit();
          },
-         true, "{\n\t\"a\": 2,\n\t\"c\": \"\",\n\t\"b\": \n\t[\n\t\t1\n\t]\n}"},
+         true, R"({"a": 2, "c": "", "b": [1]})"},
         {"JSON, an array item needs none", json, u"/b/0",
          [&] {
              command(gridcmd::kInsertValue);
              m_grid.CancelEdit();
          },
-         true, "{\n\t\"a\": 1,\n\t\"b\": \n\t[\n\t\t\"\",\n\t\t1\n\t]\n}"},
+         true, R"({"a": 1, "b": ["", 1]})"},
         {"XML, an attribute by Esc", xml, u"r",
          [&] {
              command(gridcmd::kAppendChildValue);
@@ -947,10 +947,10 @@ TEST_F(GridDocument, PasteGoesBesideTheSelectionInOneStep) {
         const char* written;
     } cases[] = {
         {uR"({"name": "n", "note": "x", "city": "c"})", u"/note", kGridMarkOn, uR"({"address2": "a"})",
-         "{\n\t\"name\": \"n\",\n\t\"note\": \"x\",\n\t\"address2\": \"a\",\n\t\"city\": \"c\"\n}"},
+         R"({"name": "n", "note": "x", "address2": "a", "city": "c"})"},
         {uR"({"name": "n", "note": "x"})", u"/note", kGridMarkBefore, uR"({"a": 1, "b": 2})",
-         "{\n\t\"name\": \"n\",\n\t\"a\": 1,\n\t\"b\": 2,\n\t\"note\": \"x\"\n}"},
-        {u"[1, 2]", u"/0", kGridMarkOn, u"[7]", "[\n\t1,\n\t7,\n\t2\n]"},
+         R"({"name": "n", "a": 1, "b": 2, "note": "x"})"},
+        {u"[1, 2]", u"/0", kGridMarkOn, u"[7]", "[1, 7, 2]"},
         {u"<r><a/><b/></r>", u"r/a", kGridMarkOn, u"<clipboard><n/></clipboard>",
          "<r>\n\t<a/>\n\t<n/>\n\t<b/>\n</r>"},
         {u"<r x=\"1\"><a/></r>", u"r/@x", kGridMarkOn, u"<clipboard y=\"2\"/>",
@@ -1001,6 +1001,84 @@ TEST_F(GridDocument, AnUnchangedGridGivesBackTheLoadedText) {
         m_grid.Redo();
         EXPECT_EQ(ViewText(), changed);
     }
+}
+
+// A JSON grid writes back what nobody edited as the text had it: an edit changes the lines of
+// what was edited, new members take the document's own indentation and line breaks, escapes and
+// one-line lists stay.
+TEST_F(GridDocument, JSONEditsKeepTheDocumentsLayout) {
+    const std::u16string text =
+        u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"n\": 1.50,\n"
+        u"  \"o\": {}\n}\n";
+    auto at = [&](const char16_t* pointer) { return m_doc.LocateBoxByJSONPointer(pointer); };
+    auto add = [&](const char16_t* parent, std::size_t index, const char16_t* name, const char16_t* value) {
+        LGridBox* box = m_grid.InsertNewBoxAt(at(parent), index, kGridBoxValue, false);
+        ASSERT_NE(box, nullptr);
+        if (name != nullptr)
+            m_grid.SetPartText(box, name, kGridPartName);
+        m_grid.SetPartText(box, value, kGridPartValue);
+    };
+    struct Case {
+        const char* label;
+        std::function<void()> edit;
+        const char16_t* written;
+    } cases[] = {
+        {"a value", [&] { m_grid.SetPartText(at(u"/n"), u"2", kGridPartValue); },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"n\": 2,\n  \"o\": {}\n}\n"},
+        {"a name", [&] { m_grid.SetPartText(at(u"/n"), u"m", kGridPartName); },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"m\": 1.50,\n  \"o\": {}\n}\n"},
+        {"a new member", [&] { add(u"", 2, u"phone", u"555"); },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"phone\": \"555\",\n  \"n\": "
+         u"1.50,\n"
+         u"  \"o\": {}\n}\n"},
+        {"a new last member", [&] { add(u"", 4, u"z", u"1"); },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"n\": 1.50,\n  \"o\": {},\n"
+         u"  \"z\": \"1\"\n}\n"},
+        {"an item of a one-line list", [&] { add(u"/tags", 1, nullptr, u"c"); },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"c\", \"b\"],\n  \"n\": 1.50,\n  \"o\": "
+         u"{}\n}\n"},
+        {"a member of an empty object", [&] { add(u"/o", 0, u"k", u"v"); },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"n\": 1.50,\n"
+         u"  \"o\": {\n    \"k\": \"v\"\n  }\n}\n"},
+        {"a member deleted",
+         [&] {
+             SelectOnly(at(u"/n"));
+             ASSERT_TRUE(m_grid.DeleteSelection(false));
+         },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"o\": {}\n}\n"},
+        {"the last member deleted",
+         [&] {
+             SelectOnly(at(u"/o"));
+             ASSERT_TRUE(m_grid.DeleteSelection(false));
+         },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"n\": 1.50\n}\n"},
+        {"a new object",
+         [&] {
+             LGridBox* object = m_grid.InsertNewBoxAt(at(u""), 1, kGridBoxObject, false);
+             ASSERT_NE(object, nullptr);
+             m_grid.SetPartText(object, u"p", kGridPartName);
+             LGridBox* inner = m_grid.InsertNewBoxAt(object, 0, kGridBoxValue, false);
+             ASSERT_NE(inner, nullptr);
+             m_grid.SetPartText(inner, u"q", kGridPartName);
+             m_grid.SetPartText(inner, u"r", kGridPartValue);
+         },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"p\": {\n    \"q\": \"r\"\n  },\n  \"tags\": [\"a\", \"b\"],\n"
+         u"  \"n\": 1.50,\n  \"o\": {}\n}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(Load(text));
+        c.edit();
+        EXPECT_EQ(U8(ViewText()), U8(c.written));
+    }
+    // Tabs and CR LF: a new member takes them too.
+    ASSERT_TRUE(Load(u"{\r\n\t\"a\": [\r\n\t\t1\r\n\t]\r\n}"));
+    add(u"/a", 1, nullptr, u"2");
+    EXPECT_EQ(U8(ViewText()), "{\r\n\t\"a\": [\r\n\t\t1,\r\n\t\t\"2\"\r\n\t]\r\n}");
+    // One line: what is added stays on it.
+    ASSERT_TRUE(Load(uR"({"a":1,"b":2})"));
+    add(u"", 1, u"c", u"3");
+    EXPECT_EQ(U8(ViewText()), R"({"a":1,"c":"3","b":2})");
 }
 
 // Only elements count in a location path, so that the path selects its node in the program's
