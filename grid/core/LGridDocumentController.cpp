@@ -199,13 +199,14 @@ void LGridDocumentController::Write(std::u16string& text) {
 void LGridDocumentController::Write(LMemChunkBuffer& buffer) {
     if (m_grid == nullptr || m_grid->GetRoot() == nullptr)
         return;
-    m_grid->EndEdit(false);
+    // An open edit stays open: the text is read at any time (the recovery copies after each
+    // change), and a reader that closed it would take the keys from the user typing in it.
     if (m_keepLoadedText && m_grid->IsAtRootState())
         buffer.AppendString(m_loadedText);
     else if (m_keepLoadedText && m_inLayout)
         WriteJSONInLayout(m_grid->GetRoot(), m_loadedText, m_indentUnit, m_crlf ? u"\r\n" : u"\n", buffer);
     else
-        WriteBoxes(buffer);
+        WriteTree(buffer);
 }
 
 void LGridDocumentController::WriteBoxes(std::u16string& text) {
@@ -221,6 +222,10 @@ void LGridDocumentController::WriteBoxes(LMemChunkBuffer& buffer) {
     if (m_grid == nullptr || m_grid->GetRoot() == nullptr)
         return;
     m_grid->EndEdit(false);
+    WriteTree(buffer);
+}
+
+void LGridDocumentController::WriteTree(LMemChunkBuffer& buffer) {
     LMemChunkBuffer lineFeeds;
     // Every line feed written is a line break (values hold none in JSON; XML writes the line
     // feeds of attribute values as references): with CR LF texts each becomes CR LF.

@@ -105,11 +105,11 @@ public:
     // changed, or every change undone) it is the loaded text itself, so that looking at a
     // document in the grid never rewrites it. A JSON text keeps its layout around what nobody
     // edited (JSONGridLayout.h), new boxes indented with its own unit; XML is written in the
-    // grid's form (one tab a level).
+    // grid's form (one tab a level). An open edit stays open, and what it holds is not written.
     void Write(std::u16string& text);
     // The same appended to a buffer (no copy of the whole text for a caller that streams it).
     void Write(LMemChunkBuffer& buffer);
-    // The boxes in the grid's own form, changed or not.
+    // The boxes in the grid's own form, changed or not, an open edit ended first.
     void WriteBoxes(std::u16string& text);
     void WriteBoxes(LMemChunkBuffer& buffer);
     // XML mode with a document box holding only an XML declaration.
@@ -187,6 +187,8 @@ public:
     bool PrepareSuggestions() override;
 
 private:
+    // The boxes as they are in the grid's own form.
+    void WriteTree(LMemChunkBuffer& buffer);
     void SelectOnly(LGridBox* box);
     bool InsertAtSelection(int boxKind, int where); // 0 before, 1 after
     bool AppendChild(int boxKind);
