@@ -375,7 +375,7 @@ bool RecordJSONSources(LGridBox* document, std::u16string_view text) {
     return true;
 }
 
-std::u16string JSONIndentUnit(std::u16string_view text) {
+std::u16string TextIndentUnit(std::u16string_view text) {
     constexpr int kLinesLooked = 4096;
     constexpr std::size_t kWidest = 8;
     std::size_t fewest = 0;

@@ -17,7 +17,7 @@ bool RecordJSONSources(LGridBox* document, std::u16string_view text);
 
 // The unit of indentation of the text: a tab, or the fewest blanks that indent a line (at most
 // eight); empty when no line is indented.
-std::u16string JSONIndentUnit(std::u16string_view text);
+std::u16string TextIndentUnit(std::u16string_view text);
 
 // Writes the document box's tree as JSON: what has a source gets back the text around its tokens
 // from text (the one RecordJSONSources read), tokens as the boxes hold them (a name or string

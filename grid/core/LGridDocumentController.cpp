@@ -175,7 +175,7 @@ bool LGridDocumentController::Load(std::u16string_view text, bool setSavePoint, 
     m_keepLoadedText = true;
     // What nobody edits is written back as the text has it.
     m_inLayout = m_mode == LGridMode::JSON && RecordJSONSources(m_grid->GetRoot(), m_loadedText);
-    m_indentUnit = m_inLayout ? JSONIndentUnit(m_loadedText) : std::u16string();
+    m_indentUnit = TextIndentUnit(m_loadedText);
     // The text's own line breaks come back on writing: those the writer makes are in its form,
     // and a final one stays.
     const std::size_t lineFeed = text.find(u'\n');
@@ -206,7 +206,7 @@ void LGridDocumentController::Write(LMemChunkBuffer& buffer) {
     else if (m_keepLoadedText && m_inLayout)
         WriteJSONInLayout(m_grid->GetRoot(), m_loadedText, m_indentUnit, m_crlf ? u"\r\n" : u"\n", buffer);
     else
-        WriteTree(buffer);
+        WriteTree(buffer, m_indentUnit);
 }
 
 void LGridDocumentController::WriteBoxes(std::u16string& text) {
@@ -222,10 +222,10 @@ void LGridDocumentController::WriteBoxes(LMemChunkBuffer& buffer) {
     if (m_grid == nullptr || m_grid->GetRoot() == nullptr)
         return;
     m_grid->EndEdit(false);
-    WriteTree(buffer);
+    WriteTree(buffer, u"\t");
 }
 
-void LGridDocumentController::WriteTree(LMemChunkBuffer& buffer) {
+void LGridDocumentController::WriteTree(LMemChunkBuffer& buffer, std::u16string_view indentUnit) {
     LMemChunkBuffer lineFeeds;
     // Every line feed written is a line break (values hold none in JSON; XML writes the line
     // feeds of attribute values as references): with CR LF texts each becomes CR LF.
@@ -233,7 +233,7 @@ void LGridDocumentController::WriteTree(LMemChunkBuffer& buffer) {
     if (m_mode == LGridMode::JSON)
         m_grid->GetRoot()->WriteJSON(target, 0, kGridBoxNone, false);
     else
-        WriteXMLBoxes(m_grid->GetRoot(), target, 0, kGridBoxNone, false, u"\n");
+        WriteXMLBoxes(m_grid->GetRoot(), target, 0, kGridBoxNone, false, u"\n", indentUnit);
     if (m_finalLineBreak)
         target.AppendString(u"\n");
     if (!m_crlf)
@@ -260,6 +260,7 @@ void LGridDocumentController::CreateEmptyXMLTree() {
     m_loadedText.clear();
     m_keepLoadedText = false;
     m_inLayout = false;
+    m_indentUnit.clear();
     std::unique_ptr<LGridBox> root(NewXMLBox(m_grid, kGridBoxDocument, kXMLTypeNone, {}, {}));
     if (root == nullptr)
         return;

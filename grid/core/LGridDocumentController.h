@@ -105,7 +105,8 @@ public:
     // changed, or every change undone) it is the loaded text itself, so that looking at a
     // document in the grid never rewrites it. A JSON text keeps its layout around what nobody
     // edited (JSONGridLayout.h), new boxes indented with its own unit; XML is written in the
-    // grid's form (one tab a level). An open edit stays open, and what it holds is not written.
+    // grid's form indented with the text's own unit, character data and attribute values nobody
+    // edited as they were read. An open edit stays open, and what it holds is not written.
     void Write(std::u16string& text);
     // The same appended to a buffer (no copy of the whole text for a caller that streams it).
     void Write(LMemChunkBuffer& buffer);
@@ -187,8 +188,8 @@ public:
     bool PrepareSuggestions() override;
 
 private:
-    // The boxes as they are in the grid's own form.
-    void WriteTree(LMemChunkBuffer& buffer);
+    // The boxes as they are in the grid's own form, XML indented by the unit.
+    void WriteTree(LMemChunkBuffer& buffer, std::u16string_view indentUnit);
     void SelectOnly(LGridBox* box);
     bool InsertAtSelection(int boxKind, int where); // 0 before, 1 after
     bool AppendChild(int boxKind);
@@ -207,7 +208,7 @@ private:
     std::u16string m_loadedText;
     bool m_keepLoadedText = false; // the tree was loaded from m_loadedText
     bool m_inLayout = false;       // its boxes know where m_loadedText holds them (JSON)
-    std::u16string m_indentUnit;   // of m_loadedText, for boxes made since
+    std::u16string m_indentUnit;   // of m_loadedText (empty: none found, a tab)
     bool m_crlf = false;           // the loaded text broke its lines with CR LF
     bool m_finalLineBreak = false; // and ended with a line break
 };

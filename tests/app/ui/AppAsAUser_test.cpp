@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         InsertCase{
             "xml_append_child_element", "person.xml",
             "<person>\n  <name>Ada</name>\n  <zip>90952</zip>\n</person>\n", "e", false, true,
-            "<person>\n\t<name>Ada</name>\n\t<zip>90952</zip>\n\t<phone>555-1234</phone>\n</person>\n"}),
+            "<person>\n  <name>Ada</name>\n  <zip>90952</zip>\n  <phone>555-1234</phone>\n</person>\n"}),
     [](const testing::TestParamInfo<InsertCase>& param) { return param.param.name; });
 
 // The keys typed right after a file opened go into the document, the caret there: a file named

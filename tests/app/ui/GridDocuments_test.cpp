@@ -271,7 +271,8 @@ TEST_F(GridDocuments, XMLInsertEditUndoAndCopy) {
 
 // Text view, grid, text view: a document the grid changed nothing of comes back unchanged and
 // unmarked, in the grid's layout (mixed content, xml:space="preserve", comments, CDATA) or not
-// (its declaration and root on one line); one edited in the grid is laid out anew and marked.
+// (its declaration and root on one line); one edited in the grid is laid out anew with its own
+// indentation, and marked.
 TEST_F(GridDocuments, ASwitchThatChangesTheTextMarksTheDocument) {
     const std::string kept = "<?xml version=\"1.0\"?>\n<doc>\n\t<p>Hello <b>world</b>!</p>\n"
                              "\t<pre xml:space=\"preserve\">\n  line\n</pre>\n\t<!--  a comment  -->\n"
@@ -315,7 +316,7 @@ TEST_F(GridDocuments, ASwitchThatChangesTheTextMarksTheDocument) {
     grid->GetGrid()->EndEdit(true);
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
     Pump(30ms);
-    EXPECT_EQ(Text(changed), "<doc>\n\t<p>Hello <b>world</b><i/>!</p>\n</doc>\n");
+    EXPECT_EQ(Text(changed), "<doc>\n  <p>Hello <b>world</b><i/>!</p>\n</doc>\n");
     EXPECT_TRUE(m_editor->GetModifiedFlag(changed));
     EXPECT_EQ(TabLabel(changed), "layout.xml*");
     SaveScreenshot("switch-changed-text");
@@ -323,7 +324,7 @@ TEST_F(GridDocuments, ASwitchThatChangesTheTextMarksTheDocument) {
     ASSERT_TRUE(changed->Save(false));
     EXPECT_FALSE(m_editor->GetModifiedFlag(changed));
     EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "layout.xml"),
-              "<doc>\n\t<p>Hello <b>world</b><i/>!</p>\n</doc>\n");
+              "<doc>\n  <p>Hello <b>world</b><i/>!</p>\n</doc>\n");
     ASSERT_TRUE(SwitchToGrid(changed));
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
     EXPECT_FALSE(m_editor->GetModifiedFlag(changed));
@@ -739,12 +740,12 @@ TEST_F(GridTyping, KeysTypedRightAfterAnInsertionGoIntoTheNewBox) {
         {"Enter after a value", "p.json", u"/name", 0, Way::EnterAfterValue,
          "{\n  \"name\": \"Ada\",\n  \"phone\": \"555\",\n  \"zip\": \"90952\"\n}\n"},
         {"element after, menu bar", "p.xml", u"person/zip", gridcmd::kInsertElementAfter, Way::MenuBar,
-         "<person>\n\t<name>Ada</name>\n\t<zip>90952</zip>\n\t<phone>555</phone>\n</person>\n"},
+         "<person>\n  <name>Ada</name>\n  <zip>90952</zip>\n  <phone>555</phone>\n</person>\n"},
         {"element after, Ctrl+Shift+E", "p.xml", u"person/zip", gridcmd::kInsertElementAfter, Way::Keys,
-         "<person>\n\t<name>Ada</name>\n\t<zip>90952</zip>\n\t<phone>555</phone>\n</person>\n"},
+         "<person>\n  <name>Ada</name>\n  <zip>90952</zip>\n  <phone>555</phone>\n</person>\n"},
         {"element after, context menu", "p.xml", u"person/zip", gridcmd::kInsertElementAfter,
          Way::ContextMenu,
-         "<person>\n\t<name>Ada</name>\n\t<zip>90952</zip>\n\t<phone>555</phone>\n</person>\n"},
+         "<person>\n  <name>Ada</name>\n  <zip>90952</zip>\n  <phone>555</phone>\n</person>\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

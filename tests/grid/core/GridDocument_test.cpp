@@ -194,7 +194,8 @@ TEST_F(GridDocument, XMLLoadAndWriteTable) {
         {u"<!DOCTYPE a [<!ENTITY c \"x\">]><a>x &amp; y &lt; &c;</a>",
          u"<!DOCTYPE a [<!ENTITY c \"x\">]>\n<a>x &amp; y &lt; &c;</a>"},
         {u"<a>&amp;amp;</a>", u"<a>&amp;amp;</a>"},
-        {u"<a t=\"&#10;&#9;x\">&#65;&#x263A;</a>", u"<a t=\"&#10;&#9;x\">A\u263A</a>"},
+        // Character references nobody edited stay as they were written.
+        {u"<a t=\"&#10;&#9;x\">&#65;&#x263A;</a>", u"<a t=\"&#10;&#9;x\">&#65;&#x263A;</a>"},
         // The internal subset stays beside an external identifier; defaulted attributes are not
         // the document's.
         {u"<!DOCTYPE a SYSTEM \"a.dtd\" [<!ENTITY c \"x\">]><a>&c;</a>",
@@ -208,11 +209,11 @@ TEST_F(GridDocument, XMLLoadAndWriteTable) {
         // Character data read in pieces (references, after CDATA, an element or a comment) is
         // one text between the other nodes; mixed content is written as it was.
         {u"<p>x&#65;y<![CDATA[z]]>w<b/>v<!--c-->u&amp;t</p>",
-         u"<p>xAy<![CDATA[z]]>w<b/>v<!--c-->u&amp;t</p>"},
+         u"<p>x&#65;y<![CDATA[z]]>w<b/>v<!--c-->u&amp;t</p>"},
         // Blank texts of element-only content are layout; the only content of an element is not.
         {u"<p> <!--c--> <b/> </p>", u"<p>\n\t<!--c-->\n\t<b/>\n</p>"},
         {u"<r><a x=\"1\"> </a><b>&#32;</b><c><![CDATA[ ]]></c></r>",
-         u"<r>\n\t<a x=\"1\"> </a>\n\t<b> </b>\n\t<c><![CDATA[ ]]></c>\n</r>"},
+         u"<r>\n\t<a x=\"1\"> </a>\n\t<b>&#32;</b>\n\t<c><![CDATA[ ]]></c>\n</r>"},
         // Comments and PIs on both sides of the DOCTYPE keep their places.
         {u"<!--a--><!DOCTYPE r [<!ENTITY e \"x\">]><?p d?><r>&e;<i/></r><!--z-->",
          u"<!--a-->\n<!DOCTYPE r [<!ENTITY e \"x\">]>\n<?p d?>\n<r>&e;<i/></r>\n<!--z-->"},
@@ -1081,6 +1082,27 @@ TEST_F(GridDocument, JSONEditsKeepTheDocumentsLayout) {
     EXPECT_EQ(U8(ViewText()), R"({"a":1,"c":"3","b":2})");
 }
 
+// An XML grid's text after an edit: indented with the document's own unit, and the character
+// data and attribute values nobody edited as they were read (character references kept); an
+// edited one is written as the grid writes it.
+TEST_F(GridDocument, XMLEditsKeepTheIndentUnitAndTheReferences) {
+    const std::u16string text = u"<person title=\"Caf&#233;\">\n  <name>Ren&#xE9;e &amp; co</name>\n"
+                                u"  <zip>90952</zip>\n</person>\n";
+    ASSERT_TRUE(Load(text));
+    m_grid.SetPartText(m_doc.LocateBoxByPath(u"person/zip"), u"90953", kGridPartValue);
+    EXPECT_EQ(U8(ViewText()), "<person title=\"Caf&#233;\">\n  <name>Ren&#xE9;e &amp; co</name>\n"
+                              "  <zip>90953</zip>\n</person>\n");
+    m_grid.SetPartText(m_doc.LocateBoxByPath(u"person/name"), u"Ren\u00e9e & Co", kGridPartValue);
+    EXPECT_EQ(U8(ViewText()), "<person title=\"Caf&#233;\">\n  <name>Ren\u00e9e &amp; Co</name>\n"
+                              "  <zip>90953</zip>\n</person>\n");
+    m_grid.Undo();
+    EXPECT_NE(U8(ViewText()).find("Ren&#xE9;e &amp; co"), std::string::npos) << "the value as read again";
+    // Tabs stay tabs; a document without indentation gets the grid's tab.
+    ASSERT_TRUE(Load(u"<r>\n\t<a>1</a>\n</r>"));
+    m_grid.SetPartText(m_doc.LocateBoxByPath(u"r/a"), u"2", kGridPartValue);
+    EXPECT_EQ(U8(ViewText()), "<r>\n\t<a>2</a>\n</r>");
+}
+
 // Only elements count in a location path, so that the path selects its node in the program's
 // XPath evaluation: a document type, processing instruction or comment of the same name is no
 // step, and neither stands anywhere but where its element (or, outside the root, the document
@@ -1150,7 +1172,8 @@ std::string EngineCheckErrors(const std::u16string& text) {
 TEST_F(GridDocument, XML11ControlsStayReferences) {
     ASSERT_TRUE(Load(u"<?xml version=\"1.1\"?><a b=\"x&#1;y\">t&#1;u&#x7F;&#x85;&#x9F;</a>"));
     std::u16string out = Write();
-    EXPECT_EQ(U8(out), "<?xml version=\"1.1\"?>\n<a b=\"x&#1;y\">t&#1;u&#127;&#133;&#159;</a>");
+    EXPECT_EQ(U8(out), "<?xml version=\"1.1\"?>\n<a b=\"x&#1;y\">t&#1;u&#x7F;&#x85;&#x9F;</a>")
+        << "as written";
     EXPECT_EQ(EngineCheckErrors(out), "");
     LGridBox* a = m_grid.GetRoot()->Children()[1];
     m_grid.SetPartText(a->Children()[0], u"p\x02q\x1F", kGridPartValue);
@@ -1165,8 +1188,8 @@ TEST_F(GridDocument, XML11ControlsStayReferences) {
 }
 
 // U+2028 and U+0085, line ends to an XML 1.1 reader, stay references in an XML 1.1 document's
-// text and attribute values, loaded or typed, and read back (through Xerces-C) as they were; an
-// XML 1.0 document is written as before, U+2028 raw.
+// text and attribute values, loaded or typed, and read back (through Xerces-C) as they were; the
+// references read stay as they were written in any version.
 TEST_F(GridDocument, XML11LineEndsStayReferences) {
     struct Case {
         const char* name;
@@ -1174,11 +1197,11 @@ TEST_F(GridDocument, XML11LineEndsStayReferences) {
         const char16_t* written;
     } cases[] = {
         {"XML 1.1", u"<?xml version=\"1.1\"?><a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>",
-         u"<?xml version=\"1.1\"?>\n<a b=\"x&#8232;y&#133;\">t&#8232;u&#133;</a>"},
+         u"<?xml version=\"1.1\"?>\n<a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>"},
         {"XML 1.0", u"<?xml version=\"1.0\"?><a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>",
-         u"<?xml version=\"1.0\"?>\n<a b=\"x\u2028y&#133;\">t\u2028u&#133;</a>"},
+         u"<?xml version=\"1.0\"?>\n<a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>"},
         {"no declaration", u"<a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>",
-         u"<a b=\"x\u2028y&#133;\">t\u2028u&#133;</a>"},
+         u"<a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
