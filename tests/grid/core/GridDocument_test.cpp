@@ -1082,6 +1082,51 @@ TEST_F(GridDocument, JSONEditsKeepTheDocumentsLayout) {
     EXPECT_EQ(U8(ViewText()), R"({"a":1,"c":"3","b":2})");
 }
 
+// Whatever is deleted or added, the text in the document's layout reads back as the same boxes
+// (the grid's own form of both the same), for every box of the fixtures and an indented copy.
+TEST_F(GridDocument, JSONLayoutTextReadsBackAsTheBoxes) {
+    std::vector<std::u16string> texts;
+    for (const char* name : {"escapes.json", "scalars.json", "empty.json", "top-string.json"})
+        texts.push_back(U16(qv::test::ReadFileBytes(qv::test::DataPath(std::string("grid/") + name))));
+    texts.push_back(
+        u"{\r\n    \"a\" : [ 1 , [ ] , { } , {\"b\":null} ],\r\n    \"c\":{ \"d\" : \"\\u00e9\" }\r\n}");
+    for (const std::u16string& text : texts) {
+        ASSERT_TRUE(Load(text));
+        const std::size_t count = Boxes().size();
+        for (std::size_t k = 0; k < count; ++k) {
+            for (const bool add : {false, true}) {
+                SCOPED_TRACE(U8(text).substr(0, 40) + (add ? " add at " : " delete ") + std::to_string(k));
+                ASSERT_TRUE(Load(text));
+                LGridBox* box = Boxes()[k];
+                if (add) {
+                    LGridBox* parent = box->IsContainer() ? box : box->GetParent();
+                    LGridBox* made =
+                        m_grid.InsertNewBoxAt(parent, box->IsContainer() ? 0 : box->IndexInParent() + 1,
+                                              k % 2 == 0 ? kGridBoxValue : kGridBoxObject, false);
+                    if (made == nullptr)
+                        continue;
+                    if (parent->GetKind() == kGridBoxObject)
+                        m_grid.SetPartText(made, u"n\u00e9w", kGridPartName);
+                } else {
+                    SelectOnly(box);
+                    // The top value gone leaves no JSON to read back, in any form.
+                    if (!m_grid.DeleteSelection(false) || m_grid.GetRoot()->Children().empty())
+                        continue;
+                }
+                const std::u16string written = ViewText();
+                const std::u16string boxes = Write();
+                LGridDocumentController again{&m_clipboard, &m_host};
+                LHeadlessGridView grid{&again, &again};
+                again.SetGrid(&grid);
+                ASSERT_TRUE(again.Load(written, true)) << U8(written);
+                std::u16string reread;
+                again.WriteBoxes(reread);
+                EXPECT_EQ(U8(reread), U8(boxes)) << U8(written);
+            }
+        }
+    }
+}
+
 // An XML grid's text after an edit: indented with the document's own unit, and the character
 // data and attribute values nobody edited as they were read (character references kept); an
 // edited one is written as the grid writes it.
