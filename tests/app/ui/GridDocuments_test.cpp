@@ -743,6 +743,8 @@ TEST_F(GridTyping, KeysTypedRightAfterAnInsertionGoIntoTheNewBox) {
          "<person>\n  <name>Ada</name>\n  <zip>90952</zip>\n  <phone>555</phone>\n</person>\n"},
         {"element after, Ctrl+Shift+E", "p.xml", u"person/zip", gridcmd::kInsertElementAfter, Way::Keys,
          "<person>\n  <name>Ada</name>\n  <zip>90952</zip>\n  <phone>555</phone>\n</person>\n"},
+        {"Enter after an element's value", "p.xml", u"person/name", 0, Way::EnterAfterValue,
+         "<person>\n  <name>Ada</name>\n  <phone>555</phone>\n  <zip>90952</zip>\n</person>\n"},
         {"element after, context menu", "p.xml", u"person/zip", gridcmd::kInsertElementAfter,
          Way::ContextMenu,
          "<person>\n  <name>Ada</name>\n  <zip>90952</zip>\n  <phone>555</phone>\n</person>\n"},
