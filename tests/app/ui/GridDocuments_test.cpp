@@ -7,7 +7,8 @@
 // save of what the program's check rejects asks first; a new XML document opens in the grid
 // when its record asks; the context menus copy the path of the mode; a command's toolbar button
 // and menu item show one state (in the grid, the evaluator's expression, the File Explorer,
-// without a document).
+// without a document); the keys typed right after an insertion go into the new box, whatever
+// reads the document meanwhile.
 #include <functional>
 #include <utility>
 
@@ -674,7 +675,7 @@ TEST_F(GridDocuments, TheToolbarsAndTheMenuBarShowOneStateForEachCommand) {
 // the document's own layout. The insertion comes from the menu bar, the command's keys, the
 // grid's context menu, or Enter at the end of a value's edit. The recovery copies are kept
 // current as the program keeps them: they read the text at the first idle moment after each
-// change, between the keys.
+// change, between the keys. In a list the new item's value opens, and a save takes what it holds.
 class GridTyping : public GridDocuments {
 protected:
     GridTyping() : GridDocuments({.catalog = true, .recovery = true}) {}
@@ -791,4 +792,20 @@ TEST_F(GridTyping, KeysTypedRightAfterAnInsertionGoIntoTheNewBox) {
         ASSERT_TRUE(m_editor->Close(document));
         Pump(30ms);
     }
+    // In a list Ctrl+U opens the new item's value; a save takes what is typed there.
+    LQuorvinDocument* list = Open("l.json", "{\"tags\": [\"a\", \"b\"]}\n");
+    ASSERT_NE(list, nullptr);
+    LQuorvinGridView* grid = Grid(list);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->SelectJSONPointer(u"/tags/1"));
+    FocusGrid(grid->GetGrid());
+    {
+        wxUIActionSimulator keys;
+        keys.Char('u', wxMOD_CONTROL);
+    }
+    Type("c");
+    ASSERT_TRUE(grid->GetGrid()->IsEditing());
+    EXPECT_EQ(grid->GetGrid()->GetEditPart(), kGridPartValue);
+    ASSERT_TRUE(list->Save(false));
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "l.json"), "{\"tags\": [\"a\", \"c\", \"b\"]}\n");
 }
