@@ -751,6 +751,8 @@ bool LQuorvinDocument::Save(bool saveAs) {
     // by the view itself, and writing its (empty) text would destroy the file.
     if (!view || m_viewKind == LViewKind::LargeFile)
         return false;
+    // What is being typed in place goes in: the save writes it.
+    view->CommitPendingEdit();
     std::u16string text;
     view->GetText(text);
     if (m_viewKind == LViewKind::Grid && !ConfirmGridText(*view, text))

@@ -72,7 +72,8 @@ public:
     virtual bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
                          bool reloadEntryHelpers) = 0;
     // The whole content (grid: serialised from the boxes). yes / empty (the view holds a window
-    // of the file's lines, not its text) / yes / yes
+    // of the file's lines, not its text) / yes / yes. Reading leaves an in-place edit open (what
+    // it holds is not in the content until CommitPendingEdit): readers come at any time.
     virtual void GetText(std::u16string& text) = 0;
     // GetText's first length UTF-16 units.
     virtual void GetTextStart(std::u16string& text, std::size_t length) {

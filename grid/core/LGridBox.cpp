@@ -544,6 +544,36 @@ LGridBox* LGridBox::HitTest(int x, int y, int rowHeight, int nameColumnWidth, in
     }
 }
 
+void AppendJSONNameToken(std::u16string& out, const LGridBox* box) {
+    out.push_back(u'"');
+    const LJSON_XMLGridBoxDataAccessorInterface* data = box->GetData();
+    if (const std::u16string* token = data != nullptr ? data->GetReadToken(false) : nullptr)
+        out.append(*token);
+    else
+        AppendJSONStringBody(out, box->GetName());
+    out.push_back(u'"');
+}
+
+void AppendJSONValueToken(std::u16string& out, const LGridBox* box) {
+    const LJSON_XMLGridBoxDataAccessorInterface* data = box->GetData();
+    const int type = data != nullptr ? data->GetValueType() : 0;
+    const std::u16string value = box->GetValue();
+    if (type == 5) {
+        out.append(u"null");
+    } else if (type != 1 && IsJSONLiteralOfType(value, type)) {
+        out.append(value);
+    } else {
+        // A string, or a number or boolean whose text is no literal of its type (a new value left
+        // empty): written as the string it shows, so the text still parses.
+        out.push_back(u'"');
+        if (const std::u16string* token = type == 1 ? data->GetReadToken(true) : nullptr)
+            out.append(*token);
+        else
+            AppendJSONStringBody(out, value);
+        out.push_back(u'"');
+    }
+}
+
 void LGridBox::WriteJSON(LMemChunkBuffer& buffer, int indent, int parentKind, bool compact) {
     // Written piece by piece into a string that goes to the buffer whenever it has grown, with a
     // stack of its own for deep documents.
@@ -564,13 +594,8 @@ void LGridBox::WriteJSON(LMemChunkBuffer& buffer, int indent, int parentKind, bo
     auto open = [&](const LGridBox* box, int level, int inKind) {
         const bool named = inKind != kGridBoxArray && inKind != kGridBoxDocument;
         if (box->m_kind != kGridBoxDocument && named) {
-            out.push_back(u'"');
-            if (const std::u16string* token =
-                    box->m_data != nullptr ? box->m_data->GetReadToken(false) : nullptr)
-                out.append(*token);
-            else
-                AppendJSONStringBody(out, box->GetName());
-            out.append(compact ? u"\":" : u"\": ");
+            AppendJSONNameToken(out, box);
+            out.append(compact ? u":" : u": ");
         }
         if (box->m_kind == kGridBoxDocument) {
             stack.push_back({box, level, 0});
@@ -584,22 +609,7 @@ void LGridBox::WriteJSON(LMemChunkBuffer& buffer, int indent, int parentKind, bo
                 out.push_back(u'\n');
             stack.push_back({box, level, 0});
         } else {
-            const int type = box->m_data != nullptr ? box->m_data->GetValueType() : 0;
-            const std::u16string value = box->GetValue();
-            if (type == 5) {
-                out.append(u"null");
-            } else if (type != 1 && IsJSONLiteralOfType(value, type)) {
-                out.append(value);
-            } else {
-                // A string, or a number or boolean whose text is no literal of its type (a new
-                // value left empty): written as the string it shows, so the text still parses.
-                out.push_back(u'"');
-                if (const std::u16string* token = type == 1 ? box->m_data->GetReadToken(true) : nullptr)
-                    out.append(*token);
-                else
-                    AppendJSONStringBody(out, value);
-                out.push_back(u'"');
-            }
+            AppendJSONValueToken(out, box);
         }
         flush(false);
     };

@@ -149,6 +149,24 @@ public:
     // The position among the parent's children, -1 without parent.
     int IndexInParent() const;
 
+    // Where the box was read from in the text its tree was loaded from (offsets in UTF-16 code
+    // units), so that a writer gives back what nobody edited as it was. A box made since (new,
+    // pasted, a copy) has none.
+    struct Source {
+        static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+        std::uint32_t nameStart = kNone; // a member's name token, when it has one
+        std::uint32_t nameEnd = kNone;
+        std::uint32_t start = kNone; // the value token, or the container from bracket to bracket
+        std::uint32_t end = kNone;
+        std::uint32_t index = 0;          // among its parent's children as read
+        const LGridBox* parent = nullptr; // the parent it was read in (compared, never followed)
+        bool Known() const { return start != kNone; }
+        // Where its text starts: the name's token, else the value's.
+        std::uint32_t First() const { return nameStart != kNone ? nameStart : start; }
+    };
+    const Source& GetSource() const { return m_source; }
+    void SetSource(const Source& source) { m_source = source; }
+
 protected:
     int m_boxClass = 0; // 0 grid box, 2 schema box
     int m_kind = kGridBoxNone;
@@ -178,6 +196,7 @@ private:
     int m_level = 0;
     LGridBox* m_parent = nullptr;
     std::vector<LGridBox*> m_children;
+    Source m_source;
 };
 
 // Deletes a box and its subtree (null is ignored).
@@ -187,6 +206,13 @@ void DeleteGridBox(LGridBox* box);
 // types it): a double quote, a backslash, control characters and a surrogate without its other
 // half are escaped, everything else is written as it is.
 void AppendJSONStringBody(std::u16string& out, std::u16string_view text);
+
+// A member's name as a JSON token: the token it was read from while the name stands for it, else
+// the name escaped, in double quotes.
+void AppendJSONNameToken(std::u16string& out, const LGridBox* box);
+// A value box's value as a JSON token (a number or boolean that is no literal of its type is
+// written as a string, so that the text still parses).
+void AppendJSONValueToken(std::u16string& out, const LGridBox* box);
 
 // Whether a value's text is a literal of its JSON value type: a number (2, 3), true or false (4),
 // null (5). Strings (1) take any text.

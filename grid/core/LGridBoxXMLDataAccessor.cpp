@@ -97,6 +97,14 @@ void LGridBoxXMLDataAccessor::SetValueWithReferences(std::u16string value,
         m_references->current = std::move(references);
 }
 
+void LGridBoxXMLDataAccessor::KeepReadToken(std::u16string token) {
+    if (token == m_value) {
+        m_read.reset();
+        return;
+    }
+    m_read = std::make_unique<ReadToken>(ReadToken{m_value, std::move(token)});
+}
+
 const std::vector<std::uint32_t>& LGridBoxXMLDataAccessor::References() const {
     static const std::vector<std::uint32_t> kNone;
     return m_references != nullptr ? m_references->current : kNone;

@@ -67,6 +67,12 @@ public:
     // The value and where its entity references start (sorted offsets into the value).
     void SetValueWithReferences(std::u16string value, std::vector<std::uint32_t> references);
     const std::vector<std::uint32_t>& References() const;
+    // The text the value was read from, where it differs from what the value shows (character
+    // references): given back while the value is what was read, so that a writer keeps it.
+    void KeepReadToken(std::u16string token);
+    const std::u16string* GetReadToken() const {
+        return m_read != nullptr && m_read->value == m_value ? &m_read->token : nullptr;
+    }
 
 private:
     // Earlier values that held references, for undo and redo; the latest last.
@@ -87,6 +93,11 @@ private:
     int m_valueType = kXMLTypeNone;
     LGridBoxDataAccessorEvents* m_events = nullptr;
     std::unique_ptr<ReferenceData> m_references;
+    struct ReadToken {
+        std::u16string value; // as read
+        std::u16string token;
+    };
+    std::unique_ptr<ReadToken> m_read; // null for the many values read as they show
 };
 
 // The length of the reference "&name;" at position (a name of XML name characters); 0 when none

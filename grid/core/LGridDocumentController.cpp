@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "grid/core/JSONGridLayout.h"
 #include "grid/core/LGridBoxXMLDataAccessor.h"
 #include "grid/core/LGridViewUndoStep.h"
 #include "grid/core/LJSONGridBoxes.h"
@@ -172,6 +173,9 @@ bool LGridDocumentController::Load(std::u16string_view text, bool setSavePoint, 
     m_refusedBox = nullptr; // of the tree gone
     m_loadedText.assign(text);
     m_keepLoadedText = true;
+    // What nobody edits is written back as the text has it.
+    m_inLayout = m_mode == LGridMode::JSON && RecordJSONSources(m_grid->GetRoot(), m_loadedText);
+    m_indentUnit = TextIndentUnit(m_loadedText);
     // The text's own line breaks come back on writing: those the writer makes are in its form,
     // and a final one stays.
     const std::size_t lineFeed = text.find(u'\n');
@@ -195,11 +199,14 @@ void LGridDocumentController::Write(std::u16string& text) {
 void LGridDocumentController::Write(LMemChunkBuffer& buffer) {
     if (m_grid == nullptr || m_grid->GetRoot() == nullptr)
         return;
-    m_grid->EndEdit(false);
+    // An open edit stays open: the text is read at any time (the recovery copies after each
+    // change), and a reader that closed it would take the keys from the user typing in it.
     if (m_keepLoadedText && m_grid->IsAtRootState())
         buffer.AppendString(m_loadedText);
+    else if (m_keepLoadedText && m_inLayout)
+        WriteJSONInLayout(m_grid->GetRoot(), m_loadedText, m_indentUnit, m_crlf ? u"\r\n" : u"\n", buffer);
     else
-        WriteBoxes(buffer);
+        WriteTree(buffer, m_indentUnit);
 }
 
 void LGridDocumentController::WriteBoxes(std::u16string& text) {
@@ -215,6 +222,10 @@ void LGridDocumentController::WriteBoxes(LMemChunkBuffer& buffer) {
     if (m_grid == nullptr || m_grid->GetRoot() == nullptr)
         return;
     m_grid->EndEdit(false);
+    WriteTree(buffer, u"\t");
+}
+
+void LGridDocumentController::WriteTree(LMemChunkBuffer& buffer, std::u16string_view indentUnit) {
     LMemChunkBuffer lineFeeds;
     // Every line feed written is a line break (values hold none in JSON; XML writes the line
     // feeds of attribute values as references): with CR LF texts each becomes CR LF.
@@ -222,7 +233,7 @@ void LGridDocumentController::WriteBoxes(LMemChunkBuffer& buffer) {
     if (m_mode == LGridMode::JSON)
         m_grid->GetRoot()->WriteJSON(target, 0, kGridBoxNone, false);
     else
-        WriteXMLBoxes(m_grid->GetRoot(), target, 0, kGridBoxNone, false, u"\n");
+        WriteXMLBoxes(m_grid->GetRoot(), target, 0, kGridBoxNone, false, u"\n", indentUnit);
     if (m_finalLineBreak)
         target.AppendString(u"\n");
     if (!m_crlf)
@@ -248,6 +259,8 @@ void LGridDocumentController::CreateEmptyXMLTree() {
     m_refusedBox = nullptr;
     m_loadedText.clear();
     m_keepLoadedText = false;
+    m_inLayout = false;
+    m_indentUnit.clear();
     std::unique_ptr<LGridBox> root(NewXMLBox(m_grid, kGridBoxDocument, kXMLTypeNone, {}, {}));
     if (root == nullptr)
         return;

@@ -100,14 +100,17 @@ public:
     // Loading: the text as JSON, else as well-formed XML; false (nothing changed, error told)
     // when it is neither. setSavePoint makes the new boxes count as saved.
     bool Load(std::u16string_view text, bool setSavePoint, std::u16string* error = nullptr);
-    // The boxes as text (JSON tab-indented, or XML one tab a level), with the line breaks of the
-    // loaded text (CR LF or LF, a final one when it had one); unchanged without a root. While
-    // the grid holds what was loaded (nothing changed, or every change undone) it is the loaded
-    // text itself, so that looking at a document in the grid never rewrites it.
+    // The boxes as text, with the line breaks of the loaded text (CR LF or LF, a final one when
+    // it had one); unchanged without a root. While the grid holds what was loaded (nothing
+    // changed, or every change undone) it is the loaded text itself, so that looking at a
+    // document in the grid never rewrites it. A JSON text keeps its layout around what nobody
+    // edited (JSONGridLayout.h), new boxes indented with its own unit; XML is written in the
+    // grid's form indented with the text's own unit, character data and attribute values nobody
+    // edited as they were read. An open edit stays open, and what it holds is not written.
     void Write(std::u16string& text);
     // The same appended to a buffer (no copy of the whole text for a caller that streams it).
     void Write(LMemChunkBuffer& buffer);
-    // The boxes in the grid's own form, changed or not.
+    // The boxes in the grid's own form, changed or not, an open edit ended first.
     void WriteBoxes(std::u16string& text);
     void WriteBoxes(LMemChunkBuffer& buffer);
     // XML mode with a document box holding only an XML declaration.
@@ -185,6 +188,8 @@ public:
     bool PrepareSuggestions() override;
 
 private:
+    // The boxes as they are in the grid's own form, XML indented by the unit.
+    void WriteTree(LMemChunkBuffer& buffer, std::u16string_view indentUnit);
     void SelectOnly(LGridBox* box);
     bool InsertAtSelection(int boxKind, int where); // 0 before, 1 after
     bool AppendChild(int boxKind);
@@ -202,6 +207,8 @@ private:
     std::size_t m_refusals = 0;
     std::u16string m_loadedText;
     bool m_keepLoadedText = false; // the tree was loaded from m_loadedText
+    bool m_inLayout = false;       // its boxes know where m_loadedText holds them (JSON)
+    std::u16string m_indentUnit;   // of m_loadedText (empty: none found, a tab)
     bool m_crlf = false;           // the loaded text broke its lines with CR LF
     bool m_finalLineBreak = false; // and ended with a line break
 };

@@ -83,6 +83,7 @@ LGridBoxXMLDataAccessor* NewDecodedAccessor(int type, std::u16string name, std::
     std::vector<std::uint32_t> references;
     DecodeXMLText(raw, value, &references);
     accessor->SetValueWithReferences(std::move(value), std::move(references));
+    accessor->KeepReadToken(std::u16string(raw));
     return accessor;
 }
 
@@ -190,8 +191,10 @@ bool IsAttributeBox(const LGridBox* box) {
 
 class XMLWriter {
 public:
-    XMLWriter(LMemChunkBuffer& buffer, bool compact, std::u16string_view newLine)
-        : m_buffer(buffer), m_compact(compact), m_newLine(compact ? std::u16string_view() : newLine) {}
+    XMLWriter(LMemChunkBuffer& buffer, bool compact, std::u16string_view newLine,
+              std::u16string_view indentUnit = u"\t")
+        : m_buffer(buffer), m_compact(compact), m_newLine(compact ? std::u16string_view() : newLine),
+          m_indentUnit(indentUnit.empty() ? std::u16string_view(u"\t") : indentUnit) {}
 
     void Write(const LGridBox* root, int depth, int parentKind);
 
@@ -209,7 +212,8 @@ private:
     };
     void Indent(int depth) {
         if (!m_compact)
-            m_out.append(static_cast<std::size_t>(std::max(0, depth)), u'\t');
+            for (int i = 0; i < depth; ++i)
+                m_out.append(m_indentUnit);
     }
     void Flush(bool always) {
         if (always || m_out.size() >= 32768) {
@@ -221,10 +225,19 @@ private:
     // stands in formatted content (its own line, indented).
     void Open(const LGridBox* box, int depth, int parentKind, bool formatted);
     void Attributes(const LGridBox* box);
+    // Character data: as it was read while nobody edited it, else escaped.
+    void AppendValue(const LGridBoxXMLDataAccessor* xml, const std::u16string& value,
+                     const std::vector<std::uint32_t>& references) {
+        if (const std::u16string* token = xml != nullptr ? xml->GetReadToken() : nullptr)
+            m_out.append(*token);
+        else
+            AppendEscaped(m_out, value, references, false, m_version);
+    }
 
     LMemChunkBuffer& m_buffer;
     bool m_compact;
     std::u16string_view m_newLine;
+    std::u16string_view m_indentUnit;
     LXMLVersion m_version = LXMLVersion::V10;
     std::u16string m_out;
     std::vector<Frame> m_stack;
@@ -281,7 +294,11 @@ void XMLWriter::Attributes(const LGridBox* box) {
         m_out.push_back(u' ');
         m_out.append(m_names[i]);
         m_out.append(u"=\"");
-        if (data != nullptr)
+        // A value nobody edited as it was read, unless it needs the other quotes.
+        const std::u16string* token = data != nullptr ? data->GetReadToken() : nullptr;
+        if (token != nullptr && token->find(u'"') == std::u16string::npos)
+            m_out.append(*token);
+        else if (data != nullptr)
             AppendEscaped(m_out, data->Value(), data->References(), true, m_version);
         else
             AppendEscaped(m_out, child->GetValue(), {}, true, m_version);
@@ -328,7 +345,7 @@ void XMLWriter::Open(const LGridBox* box, int depth, int parentKind, bool format
         if (!value.empty()) {
             // An element's own text; kept even when content boxes were added beside it.
             m_out.push_back(u'>');
-            AppendEscaped(m_out, value, references, false, m_version);
+            AppendValue(xml, value, references);
             frame.hasContent = true;
             frame.contentSeen = true;
         }
@@ -339,7 +356,7 @@ void XMLWriter::Open(const LGridBox* box, int depth, int parentKind, bool format
         return;
     switch (type) {
     case kXMLTypeText:
-        AppendEscaped(m_out, value, references, false, m_version);
+        AppendValue(xml, value, references);
         break;
     case kXMLTypeProcessingInstruction:
         if (indent)
@@ -587,12 +604,15 @@ private:
             // An element whose only content is a text shows it as its own value.
             std::u16string value;
             std::vector<std::uint32_t> references;
-            if (m_text.find(u'&') == std::u16string::npos)
+            const bool decoded = m_text.find(u'&') != std::u16string::npos;
+            if (!decoded)
                 value = m_text;
             else
                 DecodeXMLText(m_text, value, &references);
-            static_cast<LGridBoxXMLDataAccessor*>(frame.box->GetData())
-                ->SetValueWithReferences(std::move(value), std::move(references));
+            auto* data = static_cast<LGridBoxXMLDataAccessor*>(frame.box->GetData());
+            data->SetValueWithReferences(std::move(value), std::move(references));
+            if (decoded)
+                data->KeepReadToken(m_text);
         } else if (!IsBlank(m_text) || frame.keepBlanks || (elementEnds && frame.nodes == 0)) {
             // Character data, or a blank that is kept: the element's only content, or where
             // blanks count.
@@ -871,8 +891,8 @@ LXMLGridLoad ParseXMLForGrid(std::u16string_view text, LGridViewBase* grid) {
 }
 
 void WriteXMLBoxes(const LGridBox* box, LMemChunkBuffer& buffer, int depth, int parentKind, bool compact,
-                   std::u16string_view newLine) {
-    XMLWriter(buffer, compact, newLine).Write(box, depth, parentKind);
+                   std::u16string_view newLine, std::u16string_view indentUnit) {
+    XMLWriter(buffer, compact, newLine, indentUnit).Write(box, depth, parentKind);
 }
 
 std::u16string WriteXMLText(const LGridBox* box, int parentKind, bool compact) {

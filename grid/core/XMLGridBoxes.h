@@ -36,11 +36,12 @@ struct LXMLGridLoad {
 // text is not well-formed XML.
 LXMLGridLoad ParseXMLForGrid(std::u16string_view text, LGridViewBase* grid);
 
-// Writes the box and its subtree as XML: depth tabs of indentation (none when compact), parent
-// kind the kind of the box it is written in (4 for the root), line breaks as newLine (none
-// when compact).
+// Writes the box and its subtree as XML: depth indent units of indentation (a tab by default;
+// none when compact), parent kind the kind of the box it is written in (4 for the root), line
+// breaks as newLine (none when compact). Character data and attribute values nobody edited are
+// written as they were read (their character references kept).
 void WriteXMLBoxes(const LGridBox* box, LMemChunkBuffer& buffer, int depth, int parentKind, bool compact,
-                   std::u16string_view newLine);
+                   std::u16string_view newLine, std::u16string_view indentUnit = u"\t");
 // The same into a string.
 std::u16string WriteXMLText(const LGridBox* box, int parentKind = 4, bool compact = false);
 

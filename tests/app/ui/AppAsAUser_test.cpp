@@ -59,6 +59,42 @@ protected:
         fs::create_directories(m_root / "work");
         qv::test::WriteFileBytes(m_root / "work" / name, text);
     }
+
+    // The .xml files of the profile open in the grid (their extension's record asks for it).
+    void OpenXMLInTheGrid() {
+        SkipExamplesOffer();
+        qv::RegistryStore hive(HivePath());
+        const std::u16string table = u"Software\\Ostrelin\\FileExtensions";
+        const std::u16string entry = table + u"\\" + RegistryEntryKeyName(0);
+        ASSERT_TRUE(hive.CreateKey(entry));
+        ASSERT_TRUE(hive.SetValue(table, u"Version", qv::RegistryValue::FromDword(0)));
+        ASSERT_TRUE(hive.SetValue(entry, u"Extension", qv::RegistryValue::FromString(u"xml")));
+        ASSERT_TRUE(hive.SetValue(entry, u"Description", qv::RegistryValue::FromString(u"XML in the grid")));
+        for (const char16_t* name : {u"Format", u"Type"})
+            ASSERT_TRUE(hive.SetValue(entry, name, qv::RegistryValue::FromDword(0)));
+        ASSERT_TRUE(hive.SetValue(entry, u"DefaultView", qv::RegistryValue::FromDword(1)));
+    }
+
+    // Where the grid shows the header of its top object or element (its colour, light sky blue,
+    // across the name column) in the window's coordinates; x negative when none shows.
+    XConnection::Area TopBoxHeader(const fs::path& screenshot, unsigned long window) {
+        wxImage image;
+        XConnection::Area found{-1, -1, 0, 0};
+        if (!image.LoadFile(screenshot.string(), wxBITMAP_TYPE_PNG))
+            return found;
+        const XConnection::Area area = m_x.WindowArea(window);
+        for (int y = std::max(0, area.y); y < std::min(image.GetHeight(), area.y + area.height); ++y) {
+            int run = 0;
+            for (int x = std::max(0, area.x); x < std::min(image.GetWidth(), area.x + area.width); ++x) {
+                const bool same =
+                    image.GetRed(x, y) == 0x87 && image.GetGreen(x, y) == 0xCE && image.GetBlue(x, y) == 0xFA;
+                run = same ? run + 1 : 0;
+                if (run == 200)
+                    return {x - 199 - area.x, y - area.y, run, 1};
+            }
+        }
+        return found;
+    }
 };
 
 // A document that opens straight into the grid: a .json on a fresh profile (JSON's default view),
@@ -75,19 +111,8 @@ class AppAsAUserGrid : public AppAsAUser, public testing::WithParamInterface<Gri
 
 TEST_P(AppAsAUserGrid, ADocumentOpenedAtTheStartIntoTheGridShowsItsNames) {
     const GridCase& c = GetParam();
-    if (c.xmlGridRecord) {
-        SkipExamplesOffer();
-        qv::RegistryStore hive(HivePath());
-        const std::u16string table = u"Software\\Ostrelin\\FileExtensions";
-        const std::u16string entry = table + u"\\" + RegistryEntryKeyName(0);
-        ASSERT_TRUE(hive.CreateKey(entry));
-        ASSERT_TRUE(hive.SetValue(table, u"Version", qv::RegistryValue::FromDword(0)));
-        ASSERT_TRUE(hive.SetValue(entry, u"Extension", qv::RegistryValue::FromString(u"xml")));
-        ASSERT_TRUE(hive.SetValue(entry, u"Description", qv::RegistryValue::FromString(u"XML in the grid")));
-        for (const char16_t* name : {u"Format", u"Type"})
-            ASSERT_TRUE(hive.SetValue(entry, name, qv::RegistryValue::FromDword(0)));
-        ASSERT_TRUE(hive.SetValue(entry, u"DefaultView", qv::RegistryValue::FromDword(1)));
-    }
+    if (c.xmlGridRecord)
+        OpenXMLInTheGrid();
     WriteDocument(c.file, c.text);
     auto app = StartIn(m_root / "work", c.file, "output.txt");
     const unsigned long window = WaitForWindow(*app);
@@ -111,6 +136,66 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"xml", "person.xml",
                  "<person>\n  <first_name>Ada</first_name>\n  <city>Paris</city>\n</person>\n", true}),
     [](const testing::TestParamInfo<GridCase>& param) { return param.param.name; });
+
+// The keys typed right after an insertion's key name the new box, Tab goes on to its value,
+// Enter ends that (and offers a next box, which Escape takes away again); Ctrl+S saves what was
+// typed, in the document's own layout. The top object or element is clicked first.
+struct InsertCase {
+    const char* name;
+    const char* file;
+    const char* text;
+    const char* key; // with Ctrl, and Shift and Alt as given
+    bool shift;
+    bool alt;
+    const char* saved;
+};
+
+class AppAsAUserGridInsert : public AppAsAUser, public testing::WithParamInterface<InsertCase> {};
+
+TEST_P(AppAsAUserGridInsert, KeysTypedRightAfterAnInsertionGoIntoTheNewBox) {
+    const InsertCase& c = GetParam();
+    if (std::string(c.file).ends_with(".xml"))
+        OpenXMLInTheGrid();
+    WriteDocument(c.file, c.text);
+    auto app = StartIn(m_root / "work", c.file, "output.txt");
+    const unsigned long window = WaitForWindow(*app);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(app->WaitUntilIdle());
+    EXPECT_TRUE(WaitForSettledScreen());
+    const XConnection::Area header = TopBoxHeader(SaveScreenshot(std::string(c.name) + "-opened"), window);
+    ASSERT_GE(header.x, 0) << "the grid shows no top box";
+    ASSERT_TRUE(m_x.ClickAt(window, header.x + 60, header.y + 2));
+    EXPECT_TRUE(app->WaitUntilIdle());
+    ASSERT_TRUE(m_x.PressKey(c.key, true, c.shift, c.alt));
+    ASSERT_TRUE(m_x.TypeText("phone"));
+    ASSERT_TRUE(m_x.PressKey("Tab"));
+    ASSERT_TRUE(m_x.TypeText("555-1234"));
+    ASSERT_TRUE(m_x.PressKey("Return"));
+    EXPECT_TRUE(app->WaitUntilIdle());
+    SaveScreenshot(std::string(c.name) + "-typed");
+    ASSERT_TRUE(m_x.PressKey("Escape"));
+    ASSERT_TRUE(m_x.PressKey("s", true));
+    EXPECT_TRUE(app->WaitUntilIdle());
+    EXPECT_TRUE(RunUntil([&] { return qv::test::ReadFileBytes(m_root / "work" / c.file) != c.text; }));
+    EXPECT_EQ(qv::test::ReadFileBytes(m_root / "work" / c.file), c.saved);
+    ASSERT_TRUE(m_x.RequestClose(window));
+    EXPECT_EQ(app->WaitForExit(), std::optional<int>(0)) << app->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AppAsAUserGridInsert,
+    testing::Values(
+        InsertCase{"json_insert_value", "person.json", "{\n  \"name\": \"Ada\",\n  \"zip\": \"90952\"\n}\n",
+                   "u", false, false,
+                   "{\n  \"phone\": \"555-1234\",\n  \"name\": \"Ada\",\n  \"zip\": \"90952\"\n}\n"},
+        InsertCase{"json_append_value", "person.json", "{\n  \"name\": \"Ada\",\n  \"zip\": \"90952\"\n}\n",
+                   "u", false, true,
+                   "{\n  \"name\": \"Ada\",\n  \"zip\": \"90952\",\n  \"phone\": \"555-1234\"\n}\n"},
+        InsertCase{
+            "xml_append_child_element", "person.xml",
+            "<person>\n  <name>Ada</name>\n  <zip>90952</zip>\n</person>\n", "e", false, true,
+            "<person>\n  <name>Ada</name>\n  <zip>90952</zip>\n  <phone>555-1234</phone>\n</person>\n"}),
+    [](const testing::TestParamInfo<InsertCase>& param) { return param.param.name; });
 
 // The keys typed right after a file opened go into the document, the caret there: a file named
 // at the start, and a file handed to the running start by a second one.

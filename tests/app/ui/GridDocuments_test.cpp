@@ -7,7 +7,8 @@
 // save of what the program's check rejects asks first; a new XML document opens in the grid
 // when its record asks; the context menus copy the path of the mode; a command's toolbar button
 // and menu item show one state (in the grid, the evaluator's expression, the File Explorer,
-// without a document).
+// without a document); the keys typed right after an insertion go into the new box, whatever
+// reads the document meanwhile.
 #include <functional>
 #include <utility>
 
@@ -59,7 +60,8 @@ namespace fs = std::filesystem;
 
 class GridDocuments : public AppWindowTest {
 protected:
-    GridDocuments() : AppWindowTest({.catalog = true}) {}
+    GridDocuments() : GridDocuments({.catalog = true}) {}
+    explicit GridDocuments(const AppGlueSetup& setup) : AppWindowTest(setup) {}
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
@@ -270,7 +272,8 @@ TEST_F(GridDocuments, XMLInsertEditUndoAndCopy) {
 
 // Text view, grid, text view: a document the grid changed nothing of comes back unchanged and
 // unmarked, in the grid's layout (mixed content, xml:space="preserve", comments, CDATA) or not
-// (its declaration and root on one line); one edited in the grid is laid out anew and marked.
+// (its declaration and root on one line); one edited in the grid is laid out anew with its own
+// indentation, and marked.
 TEST_F(GridDocuments, ASwitchThatChangesTheTextMarksTheDocument) {
     const std::string kept = "<?xml version=\"1.0\"?>\n<doc>\n\t<p>Hello <b>world</b>!</p>\n"
                              "\t<pre xml:space=\"preserve\">\n  line\n</pre>\n\t<!--  a comment  -->\n"
@@ -314,7 +317,7 @@ TEST_F(GridDocuments, ASwitchThatChangesTheTextMarksTheDocument) {
     grid->GetGrid()->EndEdit(true);
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
     Pump(30ms);
-    EXPECT_EQ(Text(changed), "<doc>\n\t<p>Hello <b>world</b><i/>!</p>\n</doc>\n");
+    EXPECT_EQ(Text(changed), "<doc>\n  <p>Hello <b>world</b><i/>!</p>\n</doc>\n");
     EXPECT_TRUE(m_editor->GetModifiedFlag(changed));
     EXPECT_EQ(TabLabel(changed), "layout.xml*");
     SaveScreenshot("switch-changed-text");
@@ -322,7 +325,7 @@ TEST_F(GridDocuments, ASwitchThatChangesTheTextMarksTheDocument) {
     ASSERT_TRUE(changed->Save(false));
     EXPECT_FALSE(m_editor->GetModifiedFlag(changed));
     EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "layout.xml"),
-              "<doc>\n\t<p>Hello <b>world</b><i/>!</p>\n</doc>\n");
+              "<doc>\n  <p>Hello <b>world</b><i/>!</p>\n</doc>\n");
     ASSERT_TRUE(SwitchToGrid(changed));
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
     EXPECT_FALSE(m_editor->GetModifiedFlag(changed));
@@ -399,8 +402,7 @@ TEST_F(GridDocuments, RemoveWhitespaceTrimsTheSelectedBoxesAsOneUndoStep) {
     EXPECT_EQ(before, "{\"a\": \" x \", \"b\": [\" 1 \", \"2  \"], \"c\": \" y\"}\n")
         << "unchanged: as loaded";
     Command(cmd::kRemoveJSONWhitespace);
-    EXPECT_EQ(Text(document),
-              "{\n\t\"a\": \" x \",\n\t\"b\": \n\t[\n\t\t\"1\",\n\t\t\"2\"\n\t],\n\t\"c\": \" y\"\n}\n")
+    EXPECT_EQ(Text(document), "{\"a\": \" x \", \"b\": [\"1\", \"2\"], \"c\": \" y\"}\n")
         << "the array's values, nothing else";
     EXPECT_TRUE(m_editor->GetModifiedFlag(document));
     Pump(50ms);
@@ -639,7 +641,7 @@ TEST_F(GridDocuments, TheToolbarsAndTheMenuBarShowOneStateForEachCommand) {
     FocusGrid(window);
     ASSERT_TRUE(grid->SelectJSONPointer(u"/b"));
     Command(cmd::kEditCut);
-    ASSERT_EQ(Text(document), "{\n\t\"a\": 1\n}\n");
+    ASSERT_EQ(Text(document), "{\"a\": 1}\n");
     ASSERT_TRUE(grid->SelectJSONPointer(u"/a"));
     FocusGrid(window);
     expectOneState("grid");
@@ -667,3 +669,143 @@ TEST_F(GridDocuments, TheToolbarsAndTheMenuBarShowOneStateForEachCommand) {
 }
 
 } // namespace
+
+// The keys typed right after an insertion go into the new box: its name, Tab, its value, Enter
+// (which offers a next box, taken away again by Escape); the saved file holds what was typed, in
+// the document's own layout. The insertion comes from the menu bar, the command's keys, the
+// grid's context menu, or Enter at the end of a value's edit. The recovery copies are kept
+// current as the program keeps them: they read the text at the first idle moment after each
+// change, between the keys. In a list the new item's value opens, and a save takes what it holds.
+class GridTyping : public GridDocuments {
+protected:
+    GridTyping() : GridDocuments({.catalog = true, .recovery = true}) {}
+
+    // One key at a time, each taken in before the next, as a user types.
+    void Type(const std::string& keys) {
+        for (const char c : keys) {
+            wxUIActionSimulator simulator;
+            if (c == '\t')
+                simulator.Char(WXK_TAB);
+            else if (c == '\n')
+                simulator.Char(WXK_RETURN);
+            else if (c == 0x1B)
+                simulator.Char(WXK_ESCAPE);
+            else
+                simulator.Char(c);
+            Pump(20ms);
+        }
+    }
+    // Chooses the command in the grid's context menu with the keys, as a user does.
+    void ChooseFromContextMenu(LQuorvinGridView* grid, int command) {
+        const int menuId = grid->HoldsJSON() ? kGridViewContextMenu : kGridViewXMLContextMenu;
+        int downs = 0;
+        for (const LMenuItem& item : GetContextMenu(menuId)) {
+            if (item.id == 0 || !CommandEnabled(*m_frame, ToWxId(ContextMenuCommand(item))))
+                continue;
+            ++downs;
+            if (item.id == command)
+                break;
+        }
+        m_frame->CallAfter([downs] {
+            Pump(300ms); // inside the menu's own loop
+            wxUIActionSimulator keys;
+            for (int i = 0; i < downs; ++i)
+                keys.Char(WXK_DOWN);
+            keys.Char(WXK_RETURN);
+        });
+        m_glue.GetGridDocuments().ShowGridContextMenu(grid->GetGrid(),
+                                                      grid->GetGrid()->ClientToScreen(wxPoint(60, 10)),
+                                                      grid->HoldsJSON() ? LGridMode::JSON : LGridMode::XML);
+    }
+};
+
+TEST_F(GridTyping, KeysTypedRightAfterAnInsertionGoIntoTheNewBox) {
+    enum class Way { MenuBar, Keys, ContextMenu, EnterAfterValue };
+    struct Case {
+        const char* label;
+        const char* file;
+        const char16_t* selected; // a JSON Pointer or an XPath
+        int command;
+        Way way;
+        const char* saved;
+    };
+    const std::string json = "{\n  \"name\": \"Ada\",\n  \"zip\": \"90952\"\n}\n";
+    const std::string xml = "<person>\n  <name>Ada</name>\n  <zip>90952</zip>\n</person>\n";
+    const Case cases[] = {
+        {"insert value, menu bar", "p.json", u"/zip", gridcmd::kInsertValue, Way::MenuBar,
+         "{\n  \"name\": \"Ada\",\n  \"phone\": \"555\",\n  \"zip\": \"90952\"\n}\n"},
+        {"insert value, Ctrl+U", "p.json", u"/zip", gridcmd::kInsertValue, Way::Keys,
+         "{\n  \"name\": \"Ada\",\n  \"phone\": \"555\",\n  \"zip\": \"90952\"\n}\n"},
+        {"append value, context menu", "p.json", u"", gridcmd::kAppendValue, Way::ContextMenu,
+         "{\n  \"name\": \"Ada\",\n  \"zip\": \"90952\",\n  \"phone\": \"555\"\n}\n"},
+        {"Enter after a value", "p.json", u"/name", 0, Way::EnterAfterValue,
+         "{\n  \"name\": \"Ada\",\n  \"phone\": \"555\",\n  \"zip\": \"90952\"\n}\n"},
+        {"element after, menu bar", "p.xml", u"person/zip", gridcmd::kInsertElementAfter, Way::MenuBar,
+         "<person>\n  <name>Ada</name>\n  <zip>90952</zip>\n  <phone>555</phone>\n</person>\n"},
+        {"element after, Ctrl+Shift+E", "p.xml", u"person/zip", gridcmd::kInsertElementAfter, Way::Keys,
+         "<person>\n  <name>Ada</name>\n  <zip>90952</zip>\n  <phone>555</phone>\n</person>\n"},
+        {"Enter after an element's value", "p.xml", u"person/name", 0, Way::EnterAfterValue,
+         "<person>\n  <name>Ada</name>\n  <phone>555</phone>\n  <zip>90952</zip>\n</person>\n"},
+        {"element after, context menu", "p.xml", u"person/zip", gridcmd::kInsertElementAfter,
+         Way::ContextMenu,
+         "<person>\n  <name>Ada</name>\n  <zip>90952</zip>\n  <phone>555</phone>\n</person>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool isJSON = std::string(c.file).ends_with(".json");
+        LQuorvinDocument* document = Open(c.file, isJSON ? json : xml);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(isJSON || SwitchToGrid(document));
+        LQuorvinGridView* grid = Grid(document);
+        ASSERT_NE(grid, nullptr);
+        LGridView* window = grid->GetGrid();
+        ASSERT_TRUE(isJSON ? grid->SelectJSONPointer(c.selected) : grid->SelectXPath(false, c.selected));
+        FocusGrid(window);
+        switch (c.way) {
+        case Way::MenuBar:
+            SendMenuCommand(*m_frame, ToWxId(c.command));
+            break;
+        case Way::Keys: {
+            wxUIActionSimulator keys;
+            if (isJSON)
+                keys.Char('u', wxMOD_CONTROL);
+            else
+                keys.Char('e', wxMOD_CONTROL | wxMOD_SHIFT);
+            break;
+        }
+        case Way::ContextMenu:
+            ChooseFromContextMenu(grid, c.command);
+            break;
+        case Way::EnterAfterValue:
+            ASSERT_TRUE(window->BeginEdit(grid->GetController().GetFocusBox(), kGridPartValue));
+            Type("\n");
+            break;
+        }
+        Type("phone\t555\n");
+        ASSERT_TRUE(window->IsEditing()) << "Enter after the value offers a next box";
+        EXPECT_EQ(wxWindow::FindFocus(), window->GetEdit()) << "its edit has the keys";
+        SaveScreenshot(std::string(isJSON ? "json-" : "xml-") + std::to_string(&c - cases) + "-typed");
+        Type("\x1B");
+        EXPECT_FALSE(window->IsEditing());
+        ASSERT_TRUE(document->Save(false));
+        EXPECT_EQ(qv::test::ReadFileBytes(m_dir / c.file), c.saved);
+        ASSERT_TRUE(m_editor->Close(document));
+        Pump(30ms);
+    }
+    // In a list Ctrl+U opens the new item's value; a save takes what is typed there.
+    LQuorvinDocument* list = Open("l.json", "{\"tags\": [\"a\", \"b\"]}\n");
+    ASSERT_NE(list, nullptr);
+    LQuorvinGridView* grid = Grid(list);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->SelectJSONPointer(u"/tags/1"));
+    FocusGrid(grid->GetGrid());
+    {
+        wxUIActionSimulator keys;
+        keys.Char('u', wxMOD_CONTROL);
+    }
+    Type("c");
+    ASSERT_TRUE(grid->GetGrid()->IsEditing());
+    EXPECT_EQ(grid->GetGrid()->GetEditPart(), kGridPartValue);
+    ASSERT_TRUE(list->Save(false));
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "l.json"), "{\"tags\": [\"a\", \"c\", \"b\"]}\n");
+}

@@ -194,7 +194,8 @@ TEST_F(GridDocument, XMLLoadAndWriteTable) {
         {u"<!DOCTYPE a [<!ENTITY c \"x\">]><a>x &amp; y &lt; &c;</a>",
          u"<!DOCTYPE a [<!ENTITY c \"x\">]>\n<a>x &amp; y &lt; &c;</a>"},
         {u"<a>&amp;amp;</a>", u"<a>&amp;amp;</a>"},
-        {u"<a t=\"&#10;&#9;x\">&#65;&#x263A;</a>", u"<a t=\"&#10;&#9;x\">A\u263A</a>"},
+        // Character references nobody edited stay as they were written.
+        {u"<a t=\"&#10;&#9;x\">&#65;&#x263A;</a>", u"<a t=\"&#10;&#9;x\">&#65;&#x263A;</a>"},
         // The internal subset stays beside an external identifier; defaulted attributes are not
         // the document's.
         {u"<!DOCTYPE a SYSTEM \"a.dtd\" [<!ENTITY c \"x\">]><a>&c;</a>",
@@ -208,11 +209,11 @@ TEST_F(GridDocument, XMLLoadAndWriteTable) {
         // Character data read in pieces (references, after CDATA, an element or a comment) is
         // one text between the other nodes; mixed content is written as it was.
         {u"<p>x&#65;y<![CDATA[z]]>w<b/>v<!--c-->u&amp;t</p>",
-         u"<p>xAy<![CDATA[z]]>w<b/>v<!--c-->u&amp;t</p>"},
+         u"<p>x&#65;y<![CDATA[z]]>w<b/>v<!--c-->u&amp;t</p>"},
         // Blank texts of element-only content are layout; the only content of an element is not.
         {u"<p> <!--c--> <b/> </p>", u"<p>\n\t<!--c-->\n\t<b/>\n</p>"},
         {u"<r><a x=\"1\"> </a><b>&#32;</b><c><![CDATA[ ]]></c></r>",
-         u"<r>\n\t<a x=\"1\"> </a>\n\t<b> </b>\n\t<c><![CDATA[ ]]></c>\n</r>"},
+         u"<r>\n\t<a x=\"1\"> </a>\n\t<b>&#32;</b>\n\t<c><![CDATA[ ]]></c>\n</r>"},
         // Comments and PIs on both sides of the DOCTYPE keep their places.
         {u"<!--a--><!DOCTYPE r [<!ENTITY e \"x\">]><?p d?><r>&e;<i/></r><!--z-->",
          u"<!--a-->\n<!DOCTYPE r [<!ENTITY e \"x\">]>\n<?p d?>\n<r>&e;<i/></r>\n<!--z-->"},
@@ -770,7 +771,7 @@ TEST_F(GridDocument, NewBoxesWithoutANameGo) {
         ASSERT_TRUE(m_grid.IsEditing());
     };
     const char16_t* json = uR"({"a": 1, "b": [1]})";
-    const char* jsonAfter = "{\n\t\"a\": 2,\n\t\"b\": \n\t[\n\t\t1\n\t]\n}";
+    const char* jsonAfter = R"({"a": 2, "b": [1]})";
     const char16_t* xml = u"<r><a/></r>";
     const char* xmlAfter = "<r>\n\t<a>2</a>\n</r>";
     struct Case {
@@ -824,13 +825,13 @@ TEST_F(GridDocument, NewBoxesWithoutANameGo) {
              m_grid.OnEnter();
              m_grid.CancelEdit();
          },
-         true, "{\n\t\"a\": 2,\n\t\"c\": \"\",\n\t\"b\": \n\t[\n\t\t1\n\t]\n}"},
+         true, R"({"a": 2, "c": "", "b": [1]})"},
         {"JSON, an array item needs none", json, u"/b/0",
          [&] {
              command(gridcmd::kInsertValue);
              m_grid.CancelEdit();
          },
-         true, "{\n\t\"a\": 1,\n\t\"b\": \n\t[\n\t\t\"\",\n\t\t1\n\t]\n}"},
+         true, R"({"a": 1, "b": ["", 1]})"},
         {"XML, an attribute by Esc", xml, u"r",
          [&] {
              command(gridcmd::kAppendChildValue);
@@ -947,10 +948,10 @@ TEST_F(GridDocument, PasteGoesBesideTheSelectionInOneStep) {
         const char* written;
     } cases[] = {
         {uR"({"name": "n", "note": "x", "city": "c"})", u"/note", kGridMarkOn, uR"({"address2": "a"})",
-         "{\n\t\"name\": \"n\",\n\t\"note\": \"x\",\n\t\"address2\": \"a\",\n\t\"city\": \"c\"\n}"},
+         R"({"name": "n", "note": "x", "address2": "a", "city": "c"})"},
         {uR"({"name": "n", "note": "x"})", u"/note", kGridMarkBefore, uR"({"a": 1, "b": 2})",
-         "{\n\t\"name\": \"n\",\n\t\"a\": 1,\n\t\"b\": 2,\n\t\"note\": \"x\"\n}"},
-        {u"[1, 2]", u"/0", kGridMarkOn, u"[7]", "[\n\t1,\n\t7,\n\t2\n]"},
+         R"({"name": "n", "a": 1, "b": 2, "note": "x"})"},
+        {u"[1, 2]", u"/0", kGridMarkOn, u"[7]", "[1, 7, 2]"},
         {u"<r><a/><b/></r>", u"r/a", kGridMarkOn, u"<clipboard><n/></clipboard>",
          "<r>\n\t<a/>\n\t<n/>\n\t<b/>\n</r>"},
         {u"<r x=\"1\"><a/></r>", u"r/@x", kGridMarkOn, u"<clipboard y=\"2\"/>",
@@ -1001,6 +1002,150 @@ TEST_F(GridDocument, AnUnchangedGridGivesBackTheLoadedText) {
         m_grid.Redo();
         EXPECT_EQ(ViewText(), changed);
     }
+}
+
+// A JSON grid writes back what nobody edited as the text had it: an edit changes the lines of
+// what was edited, new members take the document's own indentation and line breaks, escapes and
+// one-line lists stay.
+TEST_F(GridDocument, JSONEditsKeepTheDocumentsLayout) {
+    const std::u16string text =
+        u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"n\": 1.50,\n"
+        u"  \"o\": {}\n}\n";
+    auto at = [&](const char16_t* pointer) { return m_doc.LocateBoxByJSONPointer(pointer); };
+    auto add = [&](const char16_t* parent, std::size_t index, const char16_t* name, const char16_t* value) {
+        LGridBox* box = m_grid.InsertNewBoxAt(at(parent), index, kGridBoxValue, false);
+        ASSERT_NE(box, nullptr);
+        if (name != nullptr)
+            m_grid.SetPartText(box, name, kGridPartName);
+        m_grid.SetPartText(box, value, kGridPartValue);
+    };
+    struct Case {
+        const char* label;
+        std::function<void()> edit;
+        const char16_t* written;
+    } cases[] = {
+        {"a value", [&] { m_grid.SetPartText(at(u"/n"), u"2", kGridPartValue); },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"n\": 2,\n  \"o\": {}\n}\n"},
+        {"a name", [&] { m_grid.SetPartText(at(u"/n"), u"m", kGridPartName); },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"m\": 1.50,\n  \"o\": {}\n}\n"},
+        {"a new member", [&] { add(u"", 2, u"phone", u"555"); },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"phone\": \"555\",\n  \"n\": "
+         u"1.50,\n"
+         u"  \"o\": {}\n}\n"},
+        {"a new last member", [&] { add(u"", 4, u"z", u"1"); },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"n\": 1.50,\n  \"o\": {},\n"
+         u"  \"z\": \"1\"\n}\n"},
+        {"an item of a one-line list", [&] { add(u"/tags", 1, nullptr, u"c"); },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"c\", \"b\"],\n  \"n\": 1.50,\n  \"o\": "
+         u"{}\n}\n"},
+        {"a member of an empty object", [&] { add(u"/o", 0, u"k", u"v"); },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"n\": 1.50,\n"
+         u"  \"o\": {\n    \"k\": \"v\"\n  }\n}\n"},
+        {"a member deleted",
+         [&] {
+             SelectOnly(at(u"/n"));
+             ASSERT_TRUE(m_grid.DeleteSelection(false));
+         },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"o\": {}\n}\n"},
+        {"the last member deleted",
+         [&] {
+             SelectOnly(at(u"/o"));
+             ASSERT_TRUE(m_grid.DeleteSelection(false));
+         },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"tags\": [\"a\", \"b\"],\n  \"n\": 1.50\n}\n"},
+        {"a new object",
+         [&] {
+             LGridBox* object = m_grid.InsertNewBoxAt(at(u""), 1, kGridBoxObject, false);
+             ASSERT_NE(object, nullptr);
+             m_grid.SetPartText(object, u"p", kGridPartName);
+             LGridBox* inner = m_grid.InsertNewBoxAt(object, 0, kGridBoxValue, false);
+             ASSERT_NE(inner, nullptr);
+             m_grid.SetPartText(inner, u"q", kGridPartName);
+             m_grid.SetPartText(inner, u"r", kGridPartValue);
+         },
+         u"{\n  \"name\": \"Caf\\u00e9\",\n  \"p\": {\n    \"q\": \"r\"\n  },\n  \"tags\": [\"a\", \"b\"],\n"
+         u"  \"n\": 1.50,\n  \"o\": {}\n}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(Load(text));
+        c.edit();
+        EXPECT_EQ(U8(ViewText()), U8(c.written));
+    }
+    // Tabs and CR LF: a new member takes them too.
+    ASSERT_TRUE(Load(u"{\r\n\t\"a\": [\r\n\t\t1\r\n\t]\r\n}"));
+    add(u"/a", 1, nullptr, u"2");
+    EXPECT_EQ(U8(ViewText()), "{\r\n\t\"a\": [\r\n\t\t1,\r\n\t\t\"2\"\r\n\t]\r\n}");
+    // One line: what is added stays on it.
+    ASSERT_TRUE(Load(uR"({"a":1,"b":2})"));
+    add(u"", 1, u"c", u"3");
+    EXPECT_EQ(U8(ViewText()), R"({"a":1,"c":"3","b":2})");
+}
+
+// Whatever is deleted or added, the text in the document's layout reads back as the same boxes
+// (the grid's own form of both the same), for every box of the fixtures and an indented copy.
+TEST_F(GridDocument, JSONLayoutTextReadsBackAsTheBoxes) {
+    std::vector<std::u16string> texts;
+    for (const char* name : {"escapes.json", "scalars.json", "empty.json", "top-string.json"})
+        texts.push_back(U16(qv::test::ReadFileBytes(qv::test::DataPath(std::string("grid/") + name))));
+    texts.push_back(
+        u"{\r\n    \"a\" : [ 1 , [ ] , { } , {\"b\":null} ],\r\n    \"c\":{ \"d\" : \"\\u00e9\" }\r\n}");
+    for (const std::u16string& text : texts) {
+        ASSERT_TRUE(Load(text));
+        const std::size_t count = Boxes().size();
+        for (std::size_t k = 0; k < count; ++k) {
+            for (const bool add : {false, true}) {
+                SCOPED_TRACE(U8(text).substr(0, 40) + (add ? " add at " : " delete ") + std::to_string(k));
+                ASSERT_TRUE(Load(text));
+                LGridBox* box = Boxes()[k];
+                if (add) {
+                    LGridBox* parent = box->IsContainer() ? box : box->GetParent();
+                    LGridBox* made =
+                        m_grid.InsertNewBoxAt(parent, box->IsContainer() ? 0 : box->IndexInParent() + 1,
+                                              k % 2 == 0 ? kGridBoxValue : kGridBoxObject, false);
+                    if (made == nullptr)
+                        continue;
+                    if (parent->GetKind() == kGridBoxObject)
+                        m_grid.SetPartText(made, u"n\u00e9w", kGridPartName);
+                } else {
+                    SelectOnly(box);
+                    // The top value gone leaves no JSON to read back, in any form.
+                    if (!m_grid.DeleteSelection(false) || m_grid.GetRoot()->Children().empty())
+                        continue;
+                }
+                const std::u16string written = ViewText();
+                const std::u16string boxes = Write();
+                LGridDocumentController again{&m_clipboard, &m_host};
+                LHeadlessGridView grid{&again, &again};
+                again.SetGrid(&grid);
+                ASSERT_TRUE(again.Load(written, true)) << U8(written);
+                std::u16string reread;
+                again.WriteBoxes(reread);
+                EXPECT_EQ(U8(reread), U8(boxes)) << U8(written);
+            }
+        }
+    }
+}
+
+// An XML grid's text after an edit: indented with the document's own unit, and the character
+// data and attribute values nobody edited as they were read (character references kept); an
+// edited one is written as the grid writes it.
+TEST_F(GridDocument, XMLEditsKeepTheIndentUnitAndTheReferences) {
+    const std::u16string text = u"<person title=\"Caf&#233;\">\n  <name>Ren&#xE9;e &amp; co</name>\n"
+                                u"  <zip>90952</zip>\n</person>\n";
+    ASSERT_TRUE(Load(text));
+    m_grid.SetPartText(m_doc.LocateBoxByPath(u"person/zip"), u"90953", kGridPartValue);
+    EXPECT_EQ(U8(ViewText()), "<person title=\"Caf&#233;\">\n  <name>Ren&#xE9;e &amp; co</name>\n"
+                              "  <zip>90953</zip>\n</person>\n");
+    m_grid.SetPartText(m_doc.LocateBoxByPath(u"person/name"), u"Ren\u00e9e & Co", kGridPartValue);
+    EXPECT_EQ(U8(ViewText()), "<person title=\"Caf&#233;\">\n  <name>Ren\u00e9e &amp; Co</name>\n"
+                              "  <zip>90953</zip>\n</person>\n");
+    m_grid.Undo();
+    EXPECT_NE(U8(ViewText()).find("Ren&#xE9;e &amp; co"), std::string::npos) << "the value as read again";
+    // Tabs stay tabs; a document without indentation gets the grid's tab.
+    ASSERT_TRUE(Load(u"<r>\n\t<a>1</a>\n</r>"));
+    m_grid.SetPartText(m_doc.LocateBoxByPath(u"r/a"), u"2", kGridPartValue);
+    EXPECT_EQ(U8(ViewText()), "<r>\n\t<a>2</a>\n</r>");
 }
 
 // Only elements count in a location path, so that the path selects its node in the program's
@@ -1072,7 +1217,8 @@ std::string EngineCheckErrors(const std::u16string& text) {
 TEST_F(GridDocument, XML11ControlsStayReferences) {
     ASSERT_TRUE(Load(u"<?xml version=\"1.1\"?><a b=\"x&#1;y\">t&#1;u&#x7F;&#x85;&#x9F;</a>"));
     std::u16string out = Write();
-    EXPECT_EQ(U8(out), "<?xml version=\"1.1\"?>\n<a b=\"x&#1;y\">t&#1;u&#127;&#133;&#159;</a>");
+    EXPECT_EQ(U8(out), "<?xml version=\"1.1\"?>\n<a b=\"x&#1;y\">t&#1;u&#x7F;&#x85;&#x9F;</a>")
+        << "as written";
     EXPECT_EQ(EngineCheckErrors(out), "");
     LGridBox* a = m_grid.GetRoot()->Children()[1];
     m_grid.SetPartText(a->Children()[0], u"p\x02q\x1F", kGridPartValue);
@@ -1087,8 +1233,8 @@ TEST_F(GridDocument, XML11ControlsStayReferences) {
 }
 
 // U+2028 and U+0085, line ends to an XML 1.1 reader, stay references in an XML 1.1 document's
-// text and attribute values, loaded or typed, and read back (through Xerces-C) as they were; an
-// XML 1.0 document is written as before, U+2028 raw.
+// text and attribute values, loaded or typed, and read back (through Xerces-C) as they were; the
+// references read stay as they were written in any version.
 TEST_F(GridDocument, XML11LineEndsStayReferences) {
     struct Case {
         const char* name;
@@ -1096,11 +1242,11 @@ TEST_F(GridDocument, XML11LineEndsStayReferences) {
         const char16_t* written;
     } cases[] = {
         {"XML 1.1", u"<?xml version=\"1.1\"?><a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>",
-         u"<?xml version=\"1.1\"?>\n<a b=\"x&#8232;y&#133;\">t&#8232;u&#133;</a>"},
+         u"<?xml version=\"1.1\"?>\n<a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>"},
         {"XML 1.0", u"<?xml version=\"1.0\"?><a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>",
-         u"<?xml version=\"1.0\"?>\n<a b=\"x\u2028y&#133;\">t\u2028u&#133;</a>"},
+         u"<?xml version=\"1.0\"?>\n<a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>"},
         {"no declaration", u"<a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>",
-         u"<a b=\"x\u2028y&#133;\">t\u2028u&#133;</a>"},
+         u"<a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -322,17 +322,22 @@ bool HasTestExtension(Display* display) {
     return XTestQueryExtension(display, &event, &error, &major, &minor);
 }
 
-void KeyStroke(Display* display, KeyCode code, bool shift, bool control) {
+void KeyStroke(Display* display, KeyCode code, bool shift, bool control, bool alt = false) {
     const KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
     const KeyCode controlCode = XKeysymToKeycode(display, XK_Control_L);
+    const KeyCode altCode = XKeysymToKeycode(display, XK_Alt_L);
     if (control)
         XTestFakeKeyEvent(display, controlCode, True, CurrentTime);
+    if (alt)
+        XTestFakeKeyEvent(display, altCode, True, CurrentTime);
     if (shift)
         XTestFakeKeyEvent(display, shiftCode, True, CurrentTime);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
     if (shift)
         XTestFakeKeyEvent(display, shiftCode, False, CurrentTime);
+    if (alt)
+        XTestFakeKeyEvent(display, altCode, False, CurrentTime);
     if (control)
         XTestFakeKeyEvent(display, controlCode, False, CurrentTime);
     XSync(display, False);
@@ -404,14 +409,14 @@ bool XConnection::TypeText(std::string_view text) {
     return true;
 }
 
-bool XConnection::PressKey(const char* keyName, bool control) {
+bool XConnection::PressKey(const char* keyName, bool control, bool shift, bool alt) {
     if (!m_display || !HasTestExtension(m_display))
         return false;
     const KeySym symbol = XStringToKeysym(keyName);
     const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(m_display, symbol);
     if (!code)
         return false;
-    KeyStroke(m_display, code, false, control);
+    KeyStroke(m_display, code, shift, control, alt);
     return true;
 }
 

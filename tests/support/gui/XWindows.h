@@ -72,7 +72,8 @@ public:
     // click's focus never came. Button 3 is the right one (a context menu).
     bool ClickAt(unsigned long window, int x, int y, int button = 1);
     bool TypeText(std::string_view text);
-    bool PressKey(const char* keyName, bool control = false);
+    // A key by its X name ("Return", "u"), with the modifiers held.
+    bool PressKey(const char* keyName, bool control = false, bool shift = false, bool alt = false);
 
 private:
     Display* m_display;
