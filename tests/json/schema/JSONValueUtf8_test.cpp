@@ -61,6 +61,7 @@ TEST(JSONValueUtf8, SameDocumentAsTheTextParse) {
         "{\n\t\"caf\xc3\xa9\": \"\xe2\x82\xac \xf0\x9f\x98\x80 \xe4\xb8\xad\",\n"
         "\t\"after\": [\"\xf0\x9f\x98\x80\", 1,\n\t\t{\"deep\": [[[[\"x\"]]]]}]\n}",
         "[\"line one\",\r\n \"\xc3\xa9\xc3\xa9\", {\"k\":\r\n\r\n   null}]",
+        "{\"n\": 12 ,\"m\":[-3.5e2\t, 0\r\n], \"\xf0\x9f\x98\x80\": 7\n}",
     };
     for (const char* text : documents) {
         SCOPED_TRACE(text);
