@@ -13,6 +13,10 @@
 
 #include <simdjson.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Utf.h"
 #include "json/schema/LJSONValueBuilder.h"
 
@@ -262,6 +266,29 @@ private:
     int m_depth = 0;
 };
 
+// The ',' '[' '{' and the ':' among the bytes (16 at a time where SSE2 is).
+void CountSeparators(const char* bytes, std::size_t size, std::size_t& separators, std::size_t& colons) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(','), bracket = _mm_set1_epi8('['), brace = _mm_set1_epi8('{'),
+                  colon = _mm_set1_epi8(':');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i opens = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, bracket)),
+                                           _mm_cmpeq_epi8(v, brace));
+        separators +=
+            static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(opens))));
+        colons += static_cast<std::size_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, colon)))));
+    }
+#endif
+    for (; i < size; ++i) {
+        const char c = bytes[i];
+        separators += c == ',' || c == '[' || c == '{';
+        colons += c == ':';
+    }
+}
+
 } // namespace
 
 std::unique_ptr<LJSONDocument> ParseJSONValueDocumentUtf8(std::unique_ptr<char[]> buffer, std::size_t start,
@@ -286,11 +313,7 @@ std::unique_ptr<LJSONDocument> ParseJSONValueDocumentUtf8(std::unique_ptr<char[]
         // Upper bounds of what the tree holds, so that its pools are allocated once: every value
         // but the first follows a ',' or opens a container, and every member has a ':'.
         std::size_t separators = 0, colons = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-            const char c = bytes[i];
-            separators += c == ',' || c == '[' || c == '{';
-            colons += c == ':';
-        }
+        CountSeparators(bytes, size, separators, colons);
         LJSONValueSizes sizes;
         sizes.nodes = separators + 1;
         sizes.items = separators + 1;
