@@ -118,19 +118,33 @@ private:
         std::uint32_t length = 0;
     };
 
+    static constexpr std::size_t kShortString = 64;
+
     std::uint32_t Offset(const char* place) const { return static_cast<std::uint32_t>(place - m_base); }
 
     // The content of a string from just after its opening quote (simdjson found its closing
     // one), decoded to the pool. False for a control character or a bad escape.
     bool String(const char* at, Stretch& stretch) {
         const auto* p = reinterpret_cast<const unsigned char*>(at);
-        const unsigned char* q = p;
-        while (*q != '"' && *q != '\\' && *q >= 0x20)
-            ++q;
         std::u16string& out = m_builder.Chars();
         stretch.start = static_cast<std::uint32_t>(out.size());
+        // Most strings are short ASCII without escapes: widened as they are scanned.
+        char16_t wide[kShortString];
+        std::size_t n = 0;
+        while (n < kShortString && p[n] < 0x80 && p[n] != '"' && p[n] != '\\' && p[n] >= 0x20) {
+            wide[n] = p[n];
+            ++n;
+        }
+        if (p[n] == '"') {
+            out.append(wide, n);
+            stretch.length = static_cast<std::uint32_t>(n);
+            return true;
+        }
+        const unsigned char* q = p + n;
+        while (*q != '"' && *q != '\\' && *q >= 0x20)
+            ++q;
         if (*q == '"') {
-            // Most strings hold no escape: one pass (simdjson checked that the UTF-8 is valid).
+            // No escape: one pass (simdjson checked that the UTF-8 is valid).
             qv::AppendUtf8ToUtf16(std::string_view(at, static_cast<std::size_t>(q - p)), out);
             stretch.length = static_cast<std::uint32_t>(out.size() - stretch.start);
             return true;
@@ -266,20 +280,30 @@ private:
     int m_depth = 0;
 };
 
-// The ',' '[' '{' and the ':' among the bytes (16 at a time where SSE2 is).
+// The ',' '[' '{' and the ':' among the bytes (16 at a time where SSE2 is: byte counters, summed
+// before they can wrap).
 void CountSeparators(const char* bytes, std::size_t size, std::size_t& separators, std::size_t& colons) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i comma = _mm_set1_epi8(','), bracket = _mm_set1_epi8('['), brace = _mm_set1_epi8('{'),
-                  colon = _mm_set1_epi8(':');
-    for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const __m128i opens = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, bracket)),
-                                           _mm_cmpeq_epi8(v, brace));
-        separators +=
-            static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(opens))));
-        colons += static_cast<std::size_t>(
-            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, colon)))));
+                  colon = _mm_set1_epi8(':'), zero = _mm_setzero_si128();
+    auto sum = [&zero](__m128i counts) {
+        const __m128i halves = _mm_sad_epu8(counts, zero);
+        return static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
+               static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+    };
+    while (i + 16 <= size) {
+        __m128i opens = zero, colonCounts = zero;
+        for (int round = 0; round < 255 && i + 16 <= size; ++round, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            // A match is all ones, -1: subtracting it counts one.
+            opens = _mm_sub_epi8(
+                opens, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, bracket)),
+                                    _mm_cmpeq_epi8(v, brace)));
+            colonCounts = _mm_sub_epi8(colonCounts, _mm_cmpeq_epi8(v, colon));
+        }
+        separators += sum(opens);
+        colons += sum(colonCounts);
     }
 #endif
     for (; i < size; ++i) {
