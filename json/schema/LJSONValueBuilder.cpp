@@ -206,10 +206,16 @@ void LJSONValueBuilder::RemoveDuplicateMembers(std::size_t start) {
     const LJSONDocument& doc = *m_doc;
     auto name = [&](const LJSONDocument::Member& m) { return doc.Chars(m.nameOffset, m.nameLength); };
     if (count <= 16) {
+        // Names of one length mostly differ at an end ("field_1", "field_2"): those first.
+        auto same = [&](const LJSONDocument::Member& a, const LJSONDocument::Member& b) {
+            const std::u16string_view x = name(a), y = name(b);
+            return x.size() == y.size() && (x.empty() || (x.front() == y.front() && x.back() == y.back())) &&
+                   x == y;
+        };
         bool any = false;
         for (std::size_t i = start; i < m_scratchMembers.size() && !any; ++i)
             for (std::size_t j = i + 1; j < m_scratchMembers.size() && !any; ++j)
-                any = name(m_scratchMembers[i]) == name(m_scratchMembers[j]);
+                any = same(m_scratchMembers[i], m_scratchMembers[j]);
         if (!any)
             return;
     }
