@@ -42,30 +42,31 @@ void LJSONDocument::Position(std::uint32_t node, std::uint32_t& line, std::uint3
         column = n.column;
         return;
     }
-    // Lines end at '\n'; a column counts characters: the second unit of a pair counts not.
-    const char16_t* text = m_source.data();
+    // Lines end at '\n'; a column counts characters (a UTF-8 sequence is one, as a surrogate
+    // pair of the UTF-16 text is; the text is valid UTF-8).
+    const auto* text = reinterpret_cast<const unsigned char*>(m_utf8.data());
     auto advance = [&](std::size_t from, std::size_t to, Checkpoint& at) {
         for (std::size_t i = from; i < to; ++i) {
-            const char16_t c = text[i];
-            if (c == u'\n') {
+            const unsigned char c = text[i];
+            if (c == '\n') {
                 ++at.line;
                 at.column = 1;
-            } else if (!((c & 0xFC00) == 0xDC00 && i > 0 && (text[i - 1] & 0xFC00) == 0xD800)) {
-                ++at.column;
+            } else {
+                at.column += (c & 0xC0) != 0x80;
             }
         }
     };
     if (m_checkpoints.empty()) {
         Checkpoint at{1, 1};
         m_checkpoints.push_back(at);
-        for (std::size_t i = kCheckpointUnits; i <= m_source.size(); i += kCheckpointUnits) {
-            advance(i - kCheckpointUnits, i, at);
+        for (std::size_t i = kCheckpointBytes; i <= m_utf8.size(); i += kCheckpointBytes) {
+            advance(i - kCheckpointBytes, i, at);
             m_checkpoints.push_back(at);
         }
     }
-    const std::size_t offset = std::min<std::size_t>(n.line, m_source.size());
-    Checkpoint at = m_checkpoints[offset / kCheckpointUnits];
-    advance(offset - offset % kCheckpointUnits, offset, at);
+    const std::size_t offset = std::min<std::size_t>(n.line, m_utf8.size());
+    Checkpoint at = m_checkpoints[offset / kCheckpointBytes];
+    advance(offset - offset % kCheckpointBytes, offset, at);
     line = at.line;
     column = at.column;
 }

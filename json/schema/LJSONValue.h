@@ -1,8 +1,8 @@
 // An immutable JSON value tree for schema validation: members kept in document order, numbers
 // kept as their decimal text, strings decoded to UTF-16, the line and column of every value
-// kept (or, for a document parsed from UTF-8, its place in the text, turned into line and
-// column when asked). All nodes of a document live in a few flat arrays; LJSONValue is a cheap
-// handle into them.
+// kept (or, for a document parsed from UTF-8, its byte offset in the UTF-8 text the document
+// keeps, turned into line and column when asked). All nodes of a document live in a few flat arrays;
+// LJSONValue is a cheap handle into them.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +67,7 @@ public:
     struct Node {
         LJSONType type;
         bool flag;          // boolean value
-        std::uint32_t line; // with m_offsetPositions: the value's offset in m_source
+        std::uint32_t line; // with m_offsetPositions: the value's byte offset in m_utf8
         std::uint32_t column;
         std::uint32_t first; // string/number: offset in its pool; array/object: first entry
         std::uint32_t count; // string/number: length; array/object: entries
@@ -87,7 +87,7 @@ public:
         return std::u16string_view(base + offset, length & ~kInSource);
     }
     std::string_view Digits(std::uint32_t offset, std::uint32_t length) const {
-        return std::string_view(m_digits.data() + offset, length);
+        return std::string_view((m_utf8Digits ? m_utf8.data() : m_digits.data()) + offset, length);
     }
     std::uint32_t ItemIndex(std::uint32_t entry) const { return m_items[entry]; }
     const Member& MemberAt(std::uint32_t entry) const { return m_members[entry]; }
@@ -101,16 +101,21 @@ public:
     // The parsed text, when the document keeps it: strings without escapes are read from it.
     std::u16string m_source;
     std::string m_digits;
+    // The UTF-8 text a document parsed from UTF-8 keeps (m_utf8 lies in m_utf8Buffer): its nodes
+    // hold their byte offsets in it, and its numbers are read from it in place.
+    std::unique_ptr<char[]> m_utf8Buffer;
+    std::string_view m_utf8;
+    bool m_utf8Digits = false;
     std::uint32_t m_root = 0;
-    // The nodes of a document parsed from UTF-8 hold their offsets in m_source (the whole text).
+    // The nodes hold their byte offsets in m_utf8 rather than lines and columns.
     bool m_offsetPositions = false;
 
     // Line and column (1-based; the column counts characters) of a node.
     void Position(std::uint32_t node, std::uint32_t& line, std::uint32_t& column) const;
 
 private:
-    // Every kCheckpointUnits of m_source: the line and column there (made on first use).
-    static constexpr std::size_t kCheckpointUnits = 16384;
+    // Every kCheckpointBytes of m_utf8: the line and column there (made on first use).
+    static constexpr std::size_t kCheckpointBytes = 16384;
     struct Checkpoint {
         std::uint32_t line;
         std::uint32_t column;

@@ -18,6 +18,7 @@ std::u16string Decimal(std::uint64_t n) {
 LJSONValueBuilder::LJSONValueBuilder(const LJSONValueSizes& sizes)
     : m_doc(std::make_unique<LJSONDocument>()) {
     m_doc->m_chars.reserve(sizes.chars);
+    qv::AdviseHugePages(m_doc->m_chars.data(), sizes.chars * sizeof(char16_t));
     m_doc->m_nodes.reserve(sizes.nodes);
     m_doc->m_members.reserve(sizes.members);
     m_doc->m_items.reserve(sizes.items);
@@ -142,23 +143,21 @@ bool LJSONValueBuilder::DecodeString(const char16_t* text, const LJSONTokenPos* 
     return true;
 }
 
-void LJSONValueBuilder::AddName(std::uint32_t start, std::uint32_t length, bool inSource) {
+void LJSONValueBuilder::AddName(std::uint32_t start, std::uint32_t length) {
     m_pendingOffset = start;
-    m_pendingLength = inSource ? length | LJSONDocument::kInSource : length;
+    m_pendingLength = length;
 }
 
-void LJSONValueBuilder::AddString(std::uint32_t start, std::uint32_t length, bool inSource,
-                                  std::uint32_t offset) {
+void LJSONValueBuilder::AddString(std::uint32_t start, std::uint32_t length, std::uint32_t offset) {
     const std::uint32_t node = AddNodeAt(LJSONType::String, offset, 0);
     m_doc->m_nodes[node].first = start;
-    m_doc->m_nodes[node].count = inSource ? length | LJSONDocument::kInSource : length;
+    m_doc->m_nodes[node].count = length;
 }
 
-void LJSONValueBuilder::AddNumber(std::string_view text, bool integer, std::uint32_t offset) {
+void LJSONValueBuilder::AddNumberInSource(std::uint32_t length, bool integer, std::uint32_t offset) {
     const std::uint32_t node = AddNodeAt(integer ? LJSONType::Integer : LJSONType::Number, offset, 0);
-    m_doc->m_nodes[node].first = static_cast<std::uint32_t>(m_doc->m_digits.size());
-    m_doc->m_nodes[node].count = static_cast<std::uint32_t>(text.size());
-    m_doc->m_digits += text;
+    m_doc->m_nodes[node].first = offset;
+    m_doc->m_nodes[node].count = length;
 }
 
 void LJSONValueBuilder::AddBoolean(bool value, std::uint32_t offset) {
@@ -207,10 +206,16 @@ void LJSONValueBuilder::RemoveDuplicateMembers(std::size_t start) {
     const LJSONDocument& doc = *m_doc;
     auto name = [&](const LJSONDocument::Member& m) { return doc.Chars(m.nameOffset, m.nameLength); };
     if (count <= 16) {
+        // Names of one length mostly differ at an end ("field_1", "field_2"): those first.
+        auto same = [&](const LJSONDocument::Member& a, const LJSONDocument::Member& b) {
+            const std::u16string_view x = name(a), y = name(b);
+            return x.size() == y.size() && (x.empty() || (x.front() == y.front() && x.back() == y.back())) &&
+                   x == y;
+        };
         bool any = false;
         for (std::size_t i = start; i < m_scratchMembers.size() && !any; ++i)
             for (std::size_t j = i + 1; j < m_scratchMembers.size() && !any; ++j)
-                any = name(m_scratchMembers[i]) == name(m_scratchMembers[j]);
+                any = same(m_scratchMembers[i], m_scratchMembers[j]);
         if (!any)
             return;
     }

@@ -35,13 +35,14 @@ public:
     std::uint32_t GetErrorLine() const { return m_errorLine; }
     std::int32_t GetErrorColumn() const { return m_errorColumn; }
 
-    // Direct events, for a parser that reads the text itself (from UTF-8): the text is kept
-    // (KeepStringsInSource), a value's offset in it stands in place of its line and column, and
-    // a string is a stretch of it (inSource) or was decoded to Chars() from start on.
+    // Direct events, for a parser that reads the text itself (from UTF-8): a value's offset in
+    // the text stands in place of its line and column (UseOffsetPositions), and a string was
+    // decoded to Chars() from start on.
     std::u16string& Chars() { return m_doc->m_chars; }
-    void AddName(std::uint32_t start, std::uint32_t length, bool inSource);
-    void AddString(std::uint32_t start, std::uint32_t length, bool inSource, std::uint32_t offset);
-    void AddNumber(std::string_view text, bool integer, std::uint32_t offset);
+    void AddName(std::uint32_t start, std::uint32_t length);
+    void AddString(std::uint32_t start, std::uint32_t length, std::uint32_t offset);
+    // A number whose text is the length bytes at offset in the UTF-8 text the document keeps.
+    void AddNumberInSource(std::uint32_t length, bool integer, std::uint32_t offset);
     void AddBoolean(bool value, std::uint32_t offset);
     void AddNull(std::uint32_t offset);
     void AddStartObject(std::uint32_t offset);
@@ -95,10 +96,12 @@ private:
 // Parses JSON in UTF-8 (no byte-order mark) with simdjson into the document that parsing its
 // UTF-16 text gives (ParseJSONValueDocumentKeepingText). Null when this parse cannot give that
 // document: not JSON, nested deeper than it goes, a scalar at the root, a control character in a
-// string; parsing the text then gives the document or the reason. bytes must be readable for
-// kJSONUtf8Padding bytes beyond size.
+// string; parsing the text then gives the document or the reason. The text is the size bytes
+// from start on in buffer, which must be readable for kJSONUtf8Padding bytes beyond them; the
+// document keeps the buffer.
 inline constexpr std::size_t kJSONUtf8Padding = 64;
-std::unique_ptr<LJSONDocument> ParseJSONValueDocumentUtf8(const char* bytes, std::size_t size);
+std::unique_ptr<LJSONDocument> ParseJSONValueDocumentUtf8(std::unique_ptr<char[]> buffer, std::size_t start,
+                                                          std::size_t size);
 // The same for bytes without that room (copied first).
 std::unique_ptr<LJSONDocument> ParseJSONValueDocumentUtf8(std::string_view bytes);
 // Parses a JSON text (strict numbers) into a document. On failure returns null with the reason

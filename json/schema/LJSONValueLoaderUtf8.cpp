@@ -1,8 +1,8 @@
 // The fast parse of a JSON instance: simdjson's On Demand parser validates the UTF-8 and the
-// structure and walks the values. The document keeps the whole text in UTF-16, as the parse of
-// the text does; values hold their offsets in it, strings without escapes are stretches of it,
-// the others are decoded as the parse of the text decodes them (every \u escape its unit, lone
-// surrogates too), and numbers keep their text, checked against the strict number grammar.
+// structure and walks the values. The document keeps the UTF-8 text; values hold their byte
+// offsets in it and numbers are stretches of it, checked against the strict number grammar.
+// Strings alone are decoded to UTF-16, as the parse of the text decodes them (every \u escape
+// its unit, lone surrogates too).
 // Whatever this parse does not take the way the parse of the text does ends it with null, and
 // the caller parses the text, which gives the same document or the reason.
 #include <cstring>
@@ -13,7 +13,10 @@
 
 #include <simdjson.h>
 
-#include "platform/HugePages.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Utf.h"
 #include "json/schema/LJSONValueBuilder.h"
 
@@ -27,14 +30,14 @@ constexpr int kMaxDepth = 1000;
 
 class Walker {
 public:
-    Walker(LJSONValueBuilder& builder, const char* base) : m_builder(builder), m_at(base) {}
+    Walker(LJSONValueBuilder& builder, const char* base) : m_builder(builder), m_base(base) {}
 
     bool Value(ondemand::value value) {
         ondemand::json_type type;
         if (value.type().get(type) != SUCCESS)
             return false;
         const std::string_view token = value.raw_json_token();
-        const std::uint32_t offset = UnitOffset(token.data());
+        const std::uint32_t offset = Offset(token.data());
         switch (type) {
         case ondemand::json_type::object: {
             ondemand::object object;
@@ -48,7 +51,7 @@ public:
                 Stretch name;
                 if (!String(field.key().raw(), name))
                     return false;
-                m_builder.AddName(name.start, name.length, name.inSource);
+                m_builder.AddName(name.start, name.length);
                 if (!Value(field.value()))
                     return false;
             }
@@ -77,7 +80,7 @@ public:
             Stretch text;
             if (!String(raw.raw(), text))
                 return false;
-            m_builder.AddString(text.start, text.length, text.inSource, offset);
+            m_builder.AddString(text.start, text.length, offset);
             return true;
         }
         case ondemand::json_type::number: {
@@ -88,7 +91,7 @@ public:
             bool integer = true;
             if (!Number(text, integer))
                 return false;
-            m_builder.AddNumber(text, integer, offset);
+            m_builder.AddNumberInSource(static_cast<std::uint32_t>(text.size()), integer, offset);
             return true;
         }
         case ondemand::json_type::boolean: {
@@ -113,44 +116,41 @@ private:
     struct Stretch {
         std::uint32_t start = 0;
         std::uint32_t length = 0;
-        bool inSource = false;
     };
 
-    // The offset in UTF-16 units of a place in the bytes, counted on from the last one asked
-    // for (the walk goes forward): a character of four bytes is two units, one of fewer one.
-    std::uint32_t UnitOffset(const char* place) {
-        const auto* p = reinterpret_cast<const unsigned char*>(m_at);
-        const auto* end = reinterpret_cast<const unsigned char*>(place);
-        std::uint32_t units = m_units;
-        for (; p < end; ++p)
-            units += ((*p & 0xC0) != 0x80) + (*p >= 0xF0);
-        m_at = place;
-        m_units = units;
-        return units;
-    }
+    static constexpr std::size_t kShortString = 64;
+
+    std::uint32_t Offset(const char* place) const { return static_cast<std::uint32_t>(place - m_base); }
 
     // The content of a string from just after its opening quote (simdjson found its closing
-    // one): a stretch of the text when it has no escape, else decoded to the pool. False for a
-    // control character or a bad escape.
+    // one), decoded to the pool. False for a control character or a bad escape.
     bool String(const char* at, Stretch& stretch) {
         const auto* p = reinterpret_cast<const unsigned char*>(at);
-        const unsigned char* q = p;
-        std::uint32_t units = 0;
-        while (*q != '"' && *q != '\\' && *q >= 0x20) {
-            units += ((*q & 0xC0) != 0x80) + (*q >= 0xF0);
-            ++q;
+        std::u16string& out = m_builder.Chars();
+        stretch.start = static_cast<std::uint32_t>(out.size());
+        // Most strings are short ASCII without escapes: widened as they are scanned.
+        char16_t wide[kShortString];
+        std::size_t n = 0;
+        while (n < kShortString && p[n] < 0x80 && p[n] != '"' && p[n] != '\\' && p[n] >= 0x20) {
+            wide[n] = p[n];
+            ++n;
         }
+        if (p[n] == '"') {
+            out.append(wide, n);
+            stretch.length = static_cast<std::uint32_t>(n);
+            return true;
+        }
+        const unsigned char* q = p + n;
+        while (*q != '"' && *q != '\\' && *q >= 0x20)
+            ++q;
         if (*q == '"') {
-            stretch.start = UnitOffset(at);
-            stretch.length = units;
-            stretch.inSource = true;
+            // No escape: one pass (simdjson checked that the UTF-8 is valid).
+            qv::AppendUtf8ToUtf16(std::string_view(at, static_cast<std::size_t>(q - p)), out);
+            stretch.length = static_cast<std::uint32_t>(out.size() - stretch.start);
             return true;
         }
         if (*q < 0x20)
             return false;
-        std::u16string& out = m_builder.Chars();
-        stretch.start = static_cast<std::uint32_t>(out.size());
-        stretch.inSource = false;
         for (;;) {
             const unsigned char c = *p;
             if (c == '"') {
@@ -276,14 +276,48 @@ private:
     }
 
     LJSONValueBuilder& m_builder;
-    const char* m_at; // the last place UnitOffset was asked for
-    std::uint32_t m_units = 0;
+    const char* m_base; // the start of the text
     int m_depth = 0;
 };
 
+// The ',' '[' '{' and the ':' among the bytes (16 at a time where SSE2 is: byte counters, summed
+// before they can wrap).
+void CountSeparators(const char* bytes, std::size_t size, std::size_t& separators, std::size_t& colons) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(','), bracket = _mm_set1_epi8('['), brace = _mm_set1_epi8('{'),
+                  colon = _mm_set1_epi8(':'), zero = _mm_setzero_si128();
+    auto sum = [&zero](__m128i counts) {
+        const __m128i halves = _mm_sad_epu8(counts, zero);
+        return static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
+               static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+    };
+    while (i + 16 <= size) {
+        __m128i opens = zero, colonCounts = zero;
+        for (int round = 0; round < 255 && i + 16 <= size; ++round, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            // A match is all ones, -1: subtracting it counts one.
+            opens = _mm_sub_epi8(
+                opens, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, bracket)),
+                                    _mm_cmpeq_epi8(v, brace)));
+            colonCounts = _mm_sub_epi8(colonCounts, _mm_cmpeq_epi8(v, colon));
+        }
+        separators += sum(opens);
+        colons += sum(colonCounts);
+    }
+#endif
+    for (; i < size; ++i) {
+        const char c = bytes[i];
+        separators += c == ',' || c == '[' || c == '{';
+        colons += c == ':';
+    }
+}
+
 } // namespace
 
-std::unique_ptr<LJSONDocument> ParseJSONValueDocumentUtf8(const char* bytes, std::size_t size) {
+std::unique_ptr<LJSONDocument> ParseJSONValueDocumentUtf8(std::unique_ptr<char[]> buffer, std::size_t start,
+                                                          std::size_t size) {
+    const char* bytes = buffer.get() + start;
     static_assert(kJSONUtf8Padding >= SIMDJSON_PADDING);
     if (size == 0 || size > 0x7FFFFFFFu)
         return nullptr;
@@ -303,29 +337,25 @@ std::unique_ptr<LJSONDocument> ParseJSONValueDocumentUtf8(const char* bytes, std
         // Upper bounds of what the tree holds, so that its pools are allocated once: every value
         // but the first follows a ',' or opens a container, and every member has a ':'.
         std::size_t separators = 0, colons = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-            const char c = bytes[i];
-            separators += c == ',' || c == '[' || c == '{';
-            colons += c == ':';
-        }
+        CountSeparators(bytes, size, separators, colons);
         LJSONValueSizes sizes;
         sizes.nodes = separators + 1;
         sizes.items = separators + 1;
         sizes.members = colons;
-        sizes.chars = 16; // only strings with escapes are copied
+        sizes.chars = size; // a string has no more UTF-16 units than bytes
         LJSONValueBuilder builder(sizes);
-        // The whole text in UTF-16, as the parse of the text keeps it (the bytes are valid UTF-8).
-        std::u16string text;
-        text.reserve(size);
-        qv::AdviseHugePages(text.data(), size * sizeof(char16_t));
-        qv::AppendUtf8ToUtf16(std::string_view(bytes, size), text);
-        builder.KeepStringsInSource(text);
         builder.UseOffsetPositions();
         Walker walker(builder, bytes);
         // Past the root value there is nothing more.
         if (!walker.Value(root) || document.current_location().error() != OUT_OF_BOUNDS)
             return nullptr;
-        return builder.TakeDocument();
+        auto result = builder.TakeDocument();
+        if (result) {
+            result->m_utf8Buffer = std::move(buffer);
+            result->m_utf8 = std::string_view(bytes, size);
+            result->m_utf8Digits = true;
+        }
+        return result;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -335,5 +365,5 @@ std::unique_ptr<LJSONDocument> ParseJSONValueDocumentUtf8(std::string_view bytes
     std::unique_ptr<char[]> padded(new char[bytes.size() + kJSONUtf8Padding]);
     std::memcpy(padded.get(), bytes.data(), bytes.size());
     std::memset(padded.get() + bytes.size(), 0, kJSONUtf8Padding);
-    return ParseJSONValueDocumentUtf8(padded.get(), bytes.size());
+    return ParseJSONValueDocumentUtf8(std::move(padded), 0, bytes.size());
 }

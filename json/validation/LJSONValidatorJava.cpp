@@ -76,7 +76,7 @@ std::unique_ptr<LJSONDocument> ParseInstanceFile(const std::u16string& path) {
         return nullptr;
     std::memset(bytes.get() + size, 0, kJSONUtf8Padding);
     const std::size_t skip = size >= 3 && std::memcmp(bytes.get(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-    return ParseJSONValueDocumentUtf8(bytes.get() + skip, size - skip);
+    return ParseJSONValueDocumentUtf8(std::move(bytes), skip, size - skip);
 }
 
 // What a file's identity and content state are taken from: device, inode, size and the times

@@ -1,8 +1,6 @@
 #include "json/schema/validator/SchemaKeywords.h"
 
 #include <algorithm>
-
-#include <charconv>
 #include <unordered_set>
 
 #include "platform/MessageTemplate.h"
@@ -460,11 +458,19 @@ bool SmallInteger(const LJSONValue& v, std::int64_t& out) {
     if (v.Type() != LJSONType::Integer)
         return false;
     const std::string_view text = v.NumberText();
-    const std::size_t digits = text.size() - (!text.empty() && text[0] == '-');
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::size_t digits = text.size() - negative;
     if (digits < 1 || digits > 18)
         return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return error == std::errc() && end == text.data() + text.size();
+    // 18 digits cannot overflow.
+    std::int64_t n = 0;
+    for (std::size_t i = negative; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        n = n * 10 + (text[i] - '0');
+    }
+    out = negative ? -n : n;
+    return true;
 }
 
 // Integers also match "number"; from draft 6 a number without a fraction is an integer.

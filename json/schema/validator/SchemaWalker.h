@@ -151,12 +151,11 @@ private:
     // The instance pointer's steps: a stack whose storage stays between values.
     class PathStack {
     public:
+        // Inline: a push for every child value the walk visits.
         void push_back(const PathSegment& segment) {
-            if (m_size == m_items.size())
-                m_items.push_back(segment);
-            else
-                m_items[m_size] = segment;
-            ++m_size;
+            if (m_size == m_items.size()) [[unlikely]]
+                m_items.resize(m_size < 16 ? 16 : 2 * m_size);
+            m_items[m_size++] = segment;
         }
         void pop_back() { --m_size; }
         void clear() { m_size = 0; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/Utf.h"
 #include "json/schema/LJSONValueBuilder.h"
@@ -49,7 +50,7 @@ void ExpectSame(const LJSONValue& a, const LJSONValue& b, const std::string& whe
 } // namespace
 
 TEST(JSONValueUtf8, SameDocumentAsTheTextParse) {
-    const char* const documents[] = {
+    std::vector<std::string> documents = {
         "{}",
         "[]",
         " \r\n\t[1, -0, 0.5, -12.75e+3, 1E5, 2e-7, 123456789012345678901234567890,\n"
@@ -61,13 +62,21 @@ TEST(JSONValueUtf8, SameDocumentAsTheTextParse) {
         "{\n\t\"caf\xc3\xa9\": \"\xe2\x82\xac \xf0\x9f\x98\x80 \xe4\xb8\xad\",\n"
         "\t\"after\": [\"\xf0\x9f\x98\x80\", 1,\n\t\t{\"deep\": [[[[\"x\"]]]]}]\n}",
         "[\"line one\",\r\n \"\xc3\xa9\xc3\xa9\", {\"k\":\r\n\r\n   null}]",
+        "{\"n\": 12 ,\"m\":[-3.5e2\t, 0\r\n], \"\xf0\x9f\x98\x80\": 7\n}",
     };
-    for (const char* text : documents) {
+    // Strings shorter and longer than the widening buffer, with an escape or a wide character
+    // at either side of its end.
+    for (const std::size_t n : {63, 64, 65, 200})
+        for (const char* tail : {"", "\\n", "\xc3\xa9", "\xf0\x9f\x98\x80z"}) {
+            const std::string text = std::string(n, 'a') + tail;
+            documents.push_back("{\"" + text + "\": [\"" + text + "\", \"" + text.substr(1) + "\"]}");
+        }
+    for (const std::string& text : documents) {
         SCOPED_TRACE(text);
         std::u16string error;
         auto reference = ParseJSONValueDocument(U16(text), error);
         ASSERT_TRUE(reference) << U8(error);
-        auto fast = ParseJSONValueDocumentUtf8(std::string(text));
+        auto fast = ParseJSONValueDocumentUtf8(text);
         ASSERT_TRUE(fast);
         ExpectSame(reference->Root(), fast->Root(), "");
     }
