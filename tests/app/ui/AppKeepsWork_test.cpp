@@ -25,12 +25,13 @@ protected:
         fs::create_directories(m_root / "work");
     }
 
-    // The texts of the recovery copies in the state folder, as the next start reads them.
+    // The texts of the recovery copies in the state folder, as the next start reads them. A copy
+    // the running program replaces meanwhile is gone by the time it is read: it reads as none.
     std::vector<std::u16string> KeptTexts() const {
         std::vector<std::u16string> texts;
         for (const fs::path& file : RecoveryCopies()) {
             LRecoveryCopy copy;
-            if (DecodeRecoveryCopy(qv::test::ReadFileBytes(file), copy))
+            if (DecodeRecoveryCopy(qv::test::ReadProcFile(file), copy))
                 texts.push_back(copy.m_text);
         }
         return texts;
