@@ -1096,23 +1096,53 @@ TEST(JSONSchemaDrafts, ReferencesAcrossDraftsReadEachDocumentByItsOwnDraft) {
     EXPECT_TRUE(LJSONSchemaValidator::FindSchemaFault(refused.report)) << Dump(refused.records);
 }
 
-// A check asked to stop, or past its deadline, ends without a verdict and says why.
+// A check asked to stop, or past its deadline, ends without a verdict and says why: also one
+// busy in pattern searches of a single value (a member name searched by many patterns).
 TEST(JSONSchemaReport, AStopOrTheDeadlineEndsTheCheck) {
-    auto schema = Parse(qv::test::FanOut(30, R"({"type":"string"})"));
-    auto instance = Parse("\"x\"");
+    std::string members = "{";
+    for (int i = 0; i < 5000; ++i)
+        members += (i ? ",\"k" : "\"k") + std::to_string(i) + "_abc\":1";
+    members += "}";
+    auto patterns = [](const std::string& draft, const std::string& form, const std::string& rest) {
+        std::string s = R"({"$schema":")" + draft + R"(","patternProperties":{)";
+        for (int i = 0; i < 8; ++i)
+            s += (i ? ",\"" : "\"") + form + std::to_string(i) + R"(_[a-z]+$":{"type":"string"})";
+        return s + "}" + rest + "}";
+    };
+    const std::string d2020 = "https://json-schema.org/draft/2020-12/schema";
+    const std::string d4 = "http://json-schema.org/draft-04/schema#";
+    const struct {
+        std::string name, schema, instance;
+    } cases[] = {
+        {"a fan-out of references", qv::test::FanOut(30, R"({"type":"string"})"), "\"x\""},
+        {"patternProperties searched by the automaton", patterns(d2020, "^x", ""), members},
+        {"patternProperties with look-ahead", patterns(d2020, "^(?=x)x", ""), members},
+        {"draft 4 patternProperties and additionalProperties",
+         patterns(d4, "^x", R"(,"additionalProperties":true)"), members},
+        {"draft 4 additionalProperties false beside patterns",
+         patterns(d4, "^k", R"(,"additionalProperties":false)"), members},
+        {"propertyNames with a pattern", R"({"$schema":")" + d2020 + R"(","propertyNames":{"pattern":"^k"}})",
+         members},
+    };
     std::atomic<bool> stop{true};
-    for (int round = 0; round < 2; ++round) {
-        LJSONSchemaValidator v;
-        if (round == 0)
-            v.SetStop(&stop);
-        else
-            v.SetDeadline(std::chrono::steady_clock::now() - std::chrono::seconds(1), 250);
-        LJSONSchemaReport report;
-        v.Validate(schema->Root(), u"", instance->Root(), report);
-        const LJSONSchemaMessage* fault = LJSONSchemaValidator::FindSchemaFault(report);
-        ASSERT_TRUE(fault) << U8(report.ToJSON());
-        EXPECT_EQ(U8(fault->message), round == 0 ? "the check was stopped"
-                                                 : "the time-out of 250 ms was reached; validation stopped");
+    for (const auto& c : cases) {
+        auto schema = Parse(c.schema);
+        auto instance = Parse(c.instance);
+        for (int round = 0; round < 2; ++round) {
+            LJSONSchemaValidator v;
+            if (round == 0)
+                v.SetStop(&stop);
+            else
+                v.SetDeadline(std::chrono::steady_clock::now() - std::chrono::seconds(1), 250);
+            LJSONSchemaReport report;
+            v.Validate(schema->Root(), u"", instance->Root(), report);
+            const LJSONSchemaMessage* fault = LJSONSchemaValidator::FindSchemaFault(report);
+            ASSERT_TRUE(fault) << c.name << " " << U8(report.ToJSON()).substr(0, 500);
+            EXPECT_EQ(U8(fault->message), round == 0
+                                              ? "the check was stopped"
+                                              : "the time-out of 250 ms was reached; validation stopped")
+                << c.name;
+        }
     }
 }
 
