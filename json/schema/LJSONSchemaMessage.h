@@ -41,7 +41,8 @@ struct LJSONSchemaMessage {
 const char16_t* LevelName(LJSONSchemaLevel level);
 
 // The messages that every report of one check may hold at once (nested ones included), and
-// the top-level messages of the check's own report; what comes past them is counted, not kept.
+// the messages the check's own report keeps (nested ones included); what comes past them is
+// counted, not kept.
 struct LJSONSchemaMessageBudget {
     std::size_t aliveLimit = 0;
     std::size_t topLimit = 0;
@@ -59,7 +60,8 @@ public:
     LJSONSchemaReport& operator=(const LJSONSchemaReport&) = delete;
     LJSONSchemaReport(LJSONSchemaReport&& o) noexcept
         : m_messages(std::move(o.m_messages)), m_success(o.m_success), m_budget(o.m_budget),
-          m_counted(o.m_counted), m_dropped(o.m_dropped), m_errors(o.m_errors), m_top(o.m_top) {
+          m_counted(o.m_counted), m_dropped(o.m_dropped), m_errors(o.m_errors), m_kept(o.m_kept),
+          m_top(o.m_top) {
         o.m_messages.clear();
         o.m_counted = 0;
     }
@@ -72,6 +74,7 @@ public:
             m_counted = o.m_counted;
             m_dropped = o.m_dropped;
             m_errors = o.m_errors;
+            m_kept = o.m_kept;
             m_top = o.m_top;
             o.m_messages.clear();
             o.m_counted = 0;
@@ -96,7 +99,8 @@ public:
         Release();
         return std::move(m_messages);
     }
-    // Messages past the budget: counted, not kept.
+    // Messages past the budget: counted, not kept (in the check's own report, with the messages
+    // nested in them).
     std::uint64_t Dropped() const { return m_dropped; }
     // From here on the report keeps every message it is given.
     void DetachBudget() {
@@ -118,5 +122,6 @@ private:
     std::size_t m_counted = 0;
     std::uint64_t m_dropped = 0;
     std::uint64_t m_errors = 0;
+    std::size_t m_kept = 0; // the check's own report: messages kept, nested ones included
     bool m_top = false;
 };

@@ -1146,6 +1146,37 @@ TEST(JSONSchemaReport, AStopOrTheDeadlineEndsTheCheck) {
     }
 }
 
+// The report keeps its first 1000 records, those nested in a message included, and counts the
+// rest: a message that does not fit whole keeps its first nested records.
+TEST(JSONSchemaReport, TheRecordCapCountsNestedRecords) {
+    const std::string d2020 = R"("$schema":"https://json-schema.org/draft/2020-12/schema",)";
+    // Each link: its anyOf and the failing type beside the reference to the next.
+    std::string chain = "{" + d2020 + R"("$ref":"#/$defs/a0","$defs":{)";
+    for (int i = 0; i < 2000; ++i)
+        chain += "\"a" + std::to_string(i) + R"(":{"anyOf":[{"type":"null"},{"$ref":"#/$defs/a)" +
+                 std::to_string(i + 1) + "\"}]},";
+    chain += R"("a2000":{"type":"string"}}})";
+    std::string numbers = "[";
+    for (int i = 0; i < 500; ++i)
+        numbers += (i ? "," : "") + std::to_string(i);
+    numbers += "]";
+    const struct {
+        std::string name, schema, instance, more;
+    } cases[] = {
+        {"a chain of 2,000 anyOf", chain, "5", "3001 further messages were not kept"},
+        {"500 items, each an anyOf of two",
+         "{" + d2020 + R"("items":{"anyOf":[{"type":"string"},{"type":"null"}]}})", numbers,
+         "500 further messages were not kept"},
+    };
+    for (const auto& c : cases) {
+        Outcome run = Validate(c.schema, c.instance);
+        EXPECT_FALSE(run.report.IsSuccess()) << c.name;
+        EXPECT_FALSE(LJSONSchemaValidator::FindSchemaFault(run.report)) << c.name;
+        ASSERT_EQ(run.records.size(), 1000u + 1u) << c.name;
+        EXPECT_EQ(U8(run.records.back().description), c.more) << c.name;
+    }
+}
+
 // date-time from draft 6 on is RFC 3339's: a leap second where the time is 23:59 UTC. Draft 4
 // keeps the library's reading (no second 60).
 TEST(JSONSchemaDrafts, DateTimeTakesTheLeapSecondFromDraft6On) {
