@@ -585,6 +585,17 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
                     i += LegacyOctalEscape(p, i, out) - 1;
                     continue;
                 }
+                // With the flag the legacy escapes are gone: a number that names no group is
+                // an error.
+                if (why)
+                    *why = u"\\" + std::u16string(p.substr(i, end - i)) + u" names no group of the pattern";
+                return false;
+            }
+            // With the flag "\0" is the NUL character, never the start of an octal escape.
+            if (unicode && e == u'0' && i + 1 < p.size() && p[i + 1] >= u'0' && p[i + 1] <= u'9') {
+                if (why)
+                    *why = u"\\0 followed by a digit is not an escape";
+                return false;
             }
             if (unicode && (e == u'p' || e == u'P')) {
                 std::string name;

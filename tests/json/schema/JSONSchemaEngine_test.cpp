@@ -227,6 +227,10 @@ TEST(JSONRegex, UnicodeModeReadsPropertyEscapes) {
         {u"\\u{}", "invalid \\u{...} escape"},
         {u"\\u12", "\\u needs four hex digits"},
         {u"\\uD800", "a lone surrogate escape is not supported"},
+        {u"\\101", "\\101 names no group of the pattern"},
+        {u"(a)\\10", "\\10 names no group of the pattern"},
+        {u"[\\1]", "\\1 names no group of the pattern"},
+        {u"\\01", "\\0 followed by a digit is not an escape"},
         {u"\\u{DC00}", "a lone surrogate escape is not supported"},
     };
     for (const auto& c : refused) {
@@ -307,6 +311,12 @@ TEST(JSONRegex, BracesAndQuantifiersReadAsECMAScriptDoes) {
         {u"^\\101\\47\\400\\9$", kLegacy, u"A' 09", u"A'\u01009"},
         {u"^[\\1\\8]+$", kLegacy, u"\u00018", u"1"},
         {u"a\\2(b)", kUnicode, nullptr, nullptr},
+        {u"\\101", kUnicode, nullptr, nullptr},
+        {u"(a)\\10", kUnicode, nullptr, nullptr},
+        {u"\\01", kUnicode, nullptr, nullptr},
+        {u"\\8", kUnicode, nullptr, nullptr},
+        {u"[\\1]", kUnicode, nullptr, nullptr},
+        {u"(a)[\\1]", kUnicode, nullptr, nullptr},
         {u"a{2,1}", kBoth, nullptr, nullptr},
         {u"a{2}+", kBoth, nullptr, nullptr},
         {u"a{2}{3}", kBoth, nullptr, nullptr},
