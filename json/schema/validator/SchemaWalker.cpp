@@ -789,7 +789,7 @@ bool SchemaWalker::CheckMetaSchema(SchemaDocument* doc, LJSONSchemaReport& repor
         const std::uint32_t savedDepth = m_depth;
         m_path.clear();
         m_scope.clear();
-        m_depth = 0;
+        m_depth = 1;
         ok = Eval(metaRoot, doc->doc->Root(), metaReport, nullptr);
         m_path = std::move(savedPath);
         m_scope = std::move(savedScope);
@@ -823,7 +823,7 @@ void SchemaWalker::Validate(SchemaDocument* doc, const LJSONValue& instance, LJS
     m_fatal = LJSONSchemaMessage();
     m_path.clear();
     m_scope.clear();
-    m_depth = 0;
+    m_depth = 1;
     IndexDocument(doc);
     m_root = doc;
     m_report = &report;

@@ -180,7 +180,8 @@ private:
     };
     PathStack m_path;
     std::vector<const std::u16string*> m_scope; // dynamic scope: resource URIs, outermost first
-    std::uint32_t m_depth = 0, m_maxDepth = 1000;
+    // The level of the value under evaluation (the root's is 1) and the deepest one checked.
+    std::uint32_t m_depth = 1, m_maxDepth = 1000;
     // The member names that propertyNames checks, one at a time, as a document of one string.
     std::unique_ptr<LJSONDocument> m_names;
     bool m_namesBusy = false;

@@ -737,6 +737,12 @@ TEST(JSONSchemaReport, CyclesDeepInstancesAndPathologicalPatternsEndWithAnError)
         {"10,000-deep instance", R"({"items":{"$ref":"#"}})",
          std::string(10000, '[') + std::string(10000, ']'),
          "instance nesting exceeds the limit of 1000 levels; validation stopped"},
+        {"1,001-deep instance", R"({"items":{"$ref":"#"}})", std::string(1001, '[') + std::string(1001, ']'),
+         "instance nesting exceeds the limit of 1000 levels; validation stopped"},
+        {"1,001-deep instance (2020-12)",
+         R"({"$schema":"https://json-schema.org/draft/2020-12/schema","items":{"$ref":"#"}})",
+         std::string(1001, '[') + std::string(1001, ']'),
+         "instance nesting exceeds the limit of 1000 levels; validation stopped"},
         {"pathological pattern", R"x({"properties":{"p":{"pattern":"^(?=(a+)+$)"}}})x",
          "{\"p\":\"" + std::string(60, 'a') + "!\"}",
          "regular expression matching exceeded its limits (pathological pattern?)"},
@@ -747,6 +753,12 @@ TEST(JSONSchemaReport, CyclesDeepInstancesAndPathologicalPatternsEndWithAnError)
         EXPECT_EQ(run.records[0].type, 2) << c.name;
         EXPECT_EQ(U8(run.records[0].description), c.message) << c.name;
     }
+    // The limit itself is checked, in either draft.
+    for (const char* schema :
+         {R"({"items":{"$ref":"#"}})",
+          R"({"$schema":"https://json-schema.org/draft/2020-12/schema","items":{"$ref":"#"}})"})
+        EXPECT_TRUE(Validate(schema, std::string(1000, '[') + std::string(1000, ']')).report.IsSuccess())
+            << schema;
     std::u16string error;
     EXPECT_FALSE(ParseJSONValueDocument(U16(std::string(100000, '[') + std::string(100000, ']')), error));
     EXPECT_NE(U8(error).find("Nesting depth exceeds"), std::string::npos);
