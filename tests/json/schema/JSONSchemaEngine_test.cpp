@@ -1168,6 +1168,39 @@ TEST(JSONSchemaReport, AStopOrTheDeadlineEndsTheCheck) {
     }
 }
 
+// Many patternProperties are searched together by the automaton, the rest (look-ahead,
+// back-references) and names it cannot take (a lone surrogate) one by one: each member still
+// meets every pattern that matches it, in the schema's order.
+TEST(JSONSchemaReport, PatternPropertiesSearchedTogetherMatchAsAlone) {
+    const std::string rest =
+        R"("patternProperties":{"^a":{"type":"integer"},"b$":{"type":"integer"},"^(?=c)c":{"type":"integer"},)"
+        R"("(d)\\1":{"type":"integer"},"é":{"type":"integer"},"x":{"type":"integer"}},"additionalProperties":false})";
+    const std::string instance =
+        R"({"a1":"s","xb":"s","c":"s","dd":"s","é":"s","x\ud800":"s","ab":"s","cxb":"s","z":1,"a2":1})";
+    const std::string expected =
+        "[/a1] [/patternProperties/^a/type]\n"
+        "[/xb] [/patternProperties/b$/type]\n"
+        "[/xb] [/patternProperties/x/type]\n"
+        "[/c] [/patternProperties/^(?=c)c/type]\n"
+        "[/dd] [/patternProperties/(d)\\1/type]\n"
+        "[/é] [/patternProperties/é/type]\n"
+        "[/x\uFFFD] [/patternProperties/x/type]\n" // the lone surrogate, as U8 writes it
+        "[/ab] [/patternProperties/^a/type]\n"
+        "[/ab] [/patternProperties/b$/type]\n"
+        "[/cxb] [/patternProperties/b$/type]\n"
+        "[/cxb] [/patternProperties/^(?=c)c/type]\n"
+        "[/cxb] [/patternProperties/x/type]\n"
+        "[] [/additionalProperties]\n";
+    for (const char* draft :
+         {"https://json-schema.org/draft/2020-12/schema", "http://json-schema.org/draft-07/schema#"}) {
+        Outcome run = Validate(std::string(R"({"$schema":")") + draft + "\"," + rest, instance);
+        std::string got;
+        for (const auto& r : run.records)
+            got += "[" + U8(r.instancePointer) + "] [" + U8(r.schemaPointer) + "]\n";
+        EXPECT_EQ(got, expected) << draft << "\n" << Dump(run.records);
+    }
+}
+
 // The report keeps its first 1000 records, those nested in a message included, and counts the
 // rest: a message that does not fit whole keeps its first nested records.
 TEST(JSONSchemaReport, TheRecordCapCountsNestedRecords) {
