@@ -122,13 +122,21 @@ void LJSONSchemaReport::Add(LJSONSchemaMessage message) {
         return;
     }
     std::size_t weight = 1;
+    std::uint64_t notKept = 0;
     for (const auto& [key, nested] : message.reports)
-        for (const auto& m : nested)
+        for (const auto& m : nested) {
             weight += m.weight ? m.weight : 1;
+            notKept += m.notKeptInside + m.notKeptAfter;
+        }
     message.weight = weight;
+    message.notKeptInside = notKept;
     // A fatal message ends the check and says why: it is always kept.
     const bool fatal = message.level == LJSONSchemaLevel::Fatal;
     // The check's own report keeps its first records, nested ones counted, and counts the rest.
+    if (m_top) {
+        m_dropped += message.notKeptInside + message.notKeptAfter;
+        message.notKeptInside = message.notKeptAfter = 0;
+    }
     if (m_top && !fatal) {
         const std::size_t room = m_kept < m_budget->topLimit ? m_budget->topLimit - m_kept : 0;
         if (room == 0) {
@@ -142,7 +150,7 @@ void LJSONSchemaReport::Add(LJSONSchemaMessage message) {
         }
     }
     if (!fatal && m_budget->alive + weight > m_budget->aliveLimit) {
-        m_dropped += m_top ? weight : 1;
+        m_dropped += weight + message.notKeptInside + message.notKeptAfter;
         return;
     }
     if (m_top)

@@ -31,6 +31,10 @@ struct LJSONSchemaMessage {
     std::vector<std::pair<std::u16string, std::vector<LJSONSchemaMessage>>> reports;
     // This message and the ones nested in it, as a report with a budget counted them.
     std::size_t weight = 0;
+    // Records a budget did not keep: in the reports nested in this message, and in the report
+    // this message came from, after it.
+    std::uint64_t notKeptInside = 0;
+    std::uint64_t notKeptAfter = 0;
 
     // The message's JSON form (level, schema, instance, domain, keyword, message, arguments,
     // reports), as a processing report writes it.
@@ -94,13 +98,16 @@ public:
     const std::vector<LJSONSchemaMessage>& Messages() const { return m_messages; }
     std::vector<LJSONSchemaMessage>& Messages() { return m_messages; }
     // Takes the messages out (for a message's nested reports); the budget no longer counts them
-    // here but in the message they go into.
+    // here but in the message they go into, and the last one carries the count of those not kept.
     std::vector<LJSONSchemaMessage> TakeMessages() {
         Release();
+        if (m_dropped && !m_messages.empty()) {
+            m_messages.back().notKeptAfter += m_dropped;
+            m_dropped = 0;
+        }
         return std::move(m_messages);
     }
-    // Messages past the budget: counted, not kept (in the check's own report, with the messages
-    // nested in them).
+    // Records past the budget: counted, not kept (with the messages nested in them).
     std::uint64_t Dropped() const { return m_dropped; }
     // From here on the report keeps every message it is given.
     void DetachBudget() {

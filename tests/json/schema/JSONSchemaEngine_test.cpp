@@ -1211,17 +1211,23 @@ TEST(JSONSchemaReport, TheRecordCapCountsNestedRecords) {
         chain += "\"a" + std::to_string(i) + R"(":{"anyOf":[{"type":"null"},{"$ref":"#/$defs/a)" +
                  std::to_string(i + 1) + "\"}]},";
     chain += R"("a2000":{"type":"string"}}})";
-    std::string numbers = "[";
-    for (int i = 0; i < 500; ++i)
-        numbers += (i ? "," : "") + std::to_string(i);
-    numbers += "]";
+    auto numbers = [](int n) {
+        std::string s = "[";
+        for (int i = 0; i < n; ++i)
+            s += (i ? "," : "") + std::to_string(i);
+        return s + "]";
+    };
     const struct {
         std::string name, schema, instance, more;
     } cases[] = {
         {"a chain of 2,000 anyOf", chain, "5", "3001 further messages were not kept"},
         {"500 items, each an anyOf of two",
-         "{" + d2020 + R"("items":{"anyOf":[{"type":"string"},{"type":"null"}]}})", numbers,
+         "{" + d2020 + R"("items":{"anyOf":[{"type":"string"},{"type":"null"}]}})", numbers(500),
          "500 further messages were not kept"},
+        // A branch past the records all reports may hold at once: those it did not keep count too.
+        {"an anyOf branch of 30,000 errors",
+         "{" + d2020 + R"("anyOf":[{"type":"object"},{"items":{"type":"string"}}]})", numbers(30000),
+         "29002 further messages were not kept"},
     };
     for (const auto& c : cases) {
         Outcome run = Validate(c.schema, c.instance);
