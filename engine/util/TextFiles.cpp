@@ -546,6 +546,58 @@ bool QueryFileSize(std::u16string_view path, std::uint64_t& size) {
     return true;
 }
 
+namespace {
+
+// A regular file whose size reads as 0 may still hold bytes (those of /proc are made as they are
+// read): read to its end, within the limit. Anything else of size 0 (a FIFO, a device) is empty.
+bool ReadUnsizedTextFile(std::u16string_view path, std::u16string& text, std::u16string& errorText,
+                         int& errorCode, LTextEncoding& code, std::uint32_t sizeLimit) {
+    text.clear();
+    const std::string native = NativePath(path);
+    struct stat st;
+    if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        errorCode = kReadIoError;
+        errorText = qv::SystemErrorText(errno);
+        return false;
+    }
+    const std::size_t limit = sizeLimit != 0 ? sizeLimit : 0x7FFFFFFF;
+    std::string bytes;
+    constexpr std::size_t kPiece = 64 * 1024;
+    int error = 0;
+    for (;;) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + kPiece);
+        const ssize_t n = ReadFully(fd, bytes.data() + at, kPiece);
+        if (n < 0) {
+            error = errno;
+            bytes.resize(at);
+            break;
+        }
+        bytes.resize(at + static_cast<std::size_t>(n));
+        if (bytes.size() > limit || static_cast<std::size_t>(n) < kPiece)
+            break;
+    }
+    close(fd);
+    if (error != 0) {
+        errorCode = kReadIoError;
+        errorText = qv::SystemErrorText(error);
+        return false;
+    }
+    if (bytes.size() > limit) {
+        errorCode = kReadTooLarge;
+        errorText = u"Size of file exceeds limit.";
+        return false;
+    }
+    if (!bytes.empty())
+        DecodeTextBytes(bytes.data(), bytes.size(), code, text);
+    return true;
+}
+
+} // namespace
+
 bool ReadTextFile(std::u16string_view path, std::u16string& text, std::u16string& errorText, int& errorCode,
                   LTextEncoding& code, std::uint32_t sizeLimit) {
     errorCode = kReadOk;
@@ -555,10 +607,8 @@ bool ReadTextFile(std::u16string_view path, std::u16string& text, std::u16string
         errorText = u"File does not exist: " + std::u16string(path);
         return false;
     }
-    if (size == 0) {
-        text.clear();
-        return true;
-    }
+    if (size == 0)
+        return ReadUnsizedTextFile(path, text, errorText, errorCode, code, sizeLimit);
     // Text beyond 2^31 bytes cannot be decoded, with or without a limit.
     if ((sizeLimit != 0 && size > sizeLimit) || size > 0x7FFFFFFF) {
         errorCode = kReadTooLarge;

@@ -3,10 +3,12 @@
 
 #include <pcre2.h>
 #include <re2/re2.h>
+#include <re2/set.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -583,6 +585,17 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
                     i += LegacyOctalEscape(p, i, out) - 1;
                     continue;
                 }
+                // With the flag the legacy escapes are gone: a number that names no group is
+                // an error.
+                if (why)
+                    *why = u"\\" + std::u16string(p.substr(i, end - i)) + u" names no group of the pattern";
+                return false;
+            }
+            // With the flag "\0" is the NUL character, never the start of an octal escape.
+            if (unicode && e == u'0' && i + 1 < p.size() && p[i + 1] >= u'0' && p[i + 1] <= u'9') {
+                if (why)
+                    *why = u"\\0 followed by a digit is not an escape";
+                return false;
             }
             if (unicode && (e == u'p' || e == u'P')) {
                 std::string name;
@@ -975,20 +988,34 @@ bool LJSONRegex::Compile(std::u16string_view pattern, std::u16string& errorText,
     return true;
 }
 
+namespace {
+
+// The subject's UTF-8 in a buffer kept between searches; ASCII as it stands.
+void SubjectUtf8(std::u16string_view subject, std::string& utf8) {
+    utf8.clear();
+    std::size_t i = 0;
+    for (; i < subject.size() && subject[i] < 0x80; ++i)
+        utf8 += static_cast<char>(subject[i]);
+    for (; i < subject.size(); ++i)
+        AppendUtf8(utf8, CodePointAt(subject, i));
+}
+
+// RE2's set holds many patterns: room for its program and automaton.
+constexpr int64_t kRe2SetMemory = 64 << 20;
+
+} // namespace
+
+bool LJSONRegex::RE2Takes(std::u16string_view subject) const {
+    return m_re2 && (m_unicode ? IsWellFormed(subject) : !HasSurrogate(subject));
+}
+
 LJSONRegex::MatchResult LJSONRegex::Search(std::u16string_view subject, LJSONRegexBudget* budget) const {
     if (!m_code)
         return MatchResult::Error;
-    if (m_re2 && (m_unicode ? IsWellFormed(subject) : !HasSurrogate(subject))) {
-        // The subject's UTF-8 in a buffer kept between searches; ASCII as it stands.
-        std::string& utf8 = m_utf8;
-        utf8.clear();
-        std::size_t i = 0;
-        for (; i < subject.size() && subject[i] < 0x80; ++i)
-            utf8 += static_cast<char>(subject[i]);
-        for (; i < subject.size(); ++i)
-            AppendUtf8(utf8, CodePointAt(subject, i));
-        return RE2::PartialMatch(utf8, *static_cast<const RE2*>(m_re2)) ? MatchResult::Match
-                                                                        : MatchResult::NoMatch;
+    if (RE2Takes(subject)) {
+        SubjectUtf8(subject, m_utf8);
+        return RE2::PartialMatch(m_utf8, *static_cast<const RE2*>(m_re2)) ? MatchResult::Match
+                                                                          : MatchResult::NoMatch;
     }
     auto* context = static_cast<pcre2_match_context*>(m_matchContext);
     auto run = [&](std::uint64_t limit) {
@@ -1034,4 +1061,54 @@ LJSONRegex::MatchResult LJSONRegex::Search(std::u16string_view subject, LJSONReg
     if (limited(rc))
         return MatchResult::LimitExceeded;
     return MatchResult::Error;
+}
+
+LJSONRegexSet::LJSONRegexSet(const std::vector<const LJSONRegex*>& patterns)
+    : m_held(patterns.size(), false) {
+    RE2::Options options;
+    options.set_encoding(RE2::Options::EncodingUTF8);
+    options.set_log_errors(false);
+    options.set_never_capture(true);
+    options.set_max_mem(kRe2SetMemory);
+    auto set = std::make_unique<RE2::Set>(options, RE2::UNANCHORED);
+    bool any = false;
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        const LJSONRegex* re = patterns[i];
+        // One flag for all: the subject is read one way.
+        if (!re || !re->m_re2 || (any && re->m_unicode != m_unicode))
+            continue;
+        std::string error;
+        if (set->Add(static_cast<const RE2*>(re->m_re2)->pattern(), &error) < 0)
+            continue;
+        m_unicode = re->m_unicode;
+        m_held[i] = true;
+        m_index.push_back(i);
+        any = true;
+    }
+    if (any && set->Compile())
+        m_set = set.release();
+    else
+        m_held.assign(patterns.size(), false);
+}
+
+LJSONRegexSet::~LJSONRegexSet() {
+    delete static_cast<RE2::Set*>(m_set);
+}
+
+bool LJSONRegexSet::Matching(std::u16string_view subject, std::vector<std::size_t>& indices) const {
+    indices.clear();
+    if (!m_set || m_failed || (m_unicode ? !IsWellFormed(subject) : HasSurrogate(subject)))
+        return false;
+    SubjectUtf8(subject, m_utf8);
+    RE2::Set::ErrorInfo error{};
+    m_found.clear();
+    if (!static_cast<const RE2::Set*>(m_set)->Match(m_utf8, &m_found, &error) &&
+        error.kind != RE2::Set::kNoError) {
+        m_failed = true;
+        return false;
+    }
+    for (int k : m_found)
+        indices.push_back(m_index[static_cast<std::size_t>(k)]);
+    std::sort(indices.begin(), indices.end());
+    return true;
 }

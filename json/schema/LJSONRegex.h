@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The backtracking work that the searches of one check may take together. A search that ends
 // within a few steps per code unit of its subject is free (its cost is bounded by the subject);
@@ -52,10 +53,42 @@ public:
     bool UsesRE2() const { return m_re2 != nullptr; }
 
 private:
+    friend class LJSONRegexSet;
+    // Whether the RE2 search takes the subject (else PCRE2's does).
+    bool RE2Takes(std::u16string_view subject) const;
+
     void* m_re2 = nullptr;
     void* m_code = nullptr;
     void* m_matchContext = nullptr;
     void* m_matchData = nullptr;
     bool m_unicode = false;
     mutable std::string m_utf8; // the last subject, for RE2
+};
+
+// Patterns of one flag searched together (patternProperties): one pass of RE2's set over the
+// subject for those RE2 searches, in place of a pass per pattern. The set answers as each
+// pattern's own search would.
+class LJSONRegexSet {
+public:
+    explicit LJSONRegexSet(const std::vector<const LJSONRegex*>& patterns);
+    ~LJSONRegexSet();
+    LJSONRegexSet(const LJSONRegexSet&) = delete;
+    LJSONRegexSet& operator=(const LJSONRegexSet&) = delete;
+
+    // Whether the set answers for any pattern.
+    bool HoldsAny() const { return m_set != nullptr; }
+    // Whether the set answers for pattern i (else it is searched alone).
+    bool Holds(std::size_t i) const { return i < m_held.size() && m_held[i]; }
+    // The indices, ascending, of the held patterns that match the subject; false when the set
+    // cannot answer for this subject (each pattern is then searched alone).
+    bool Matching(std::u16string_view subject, std::vector<std::size_t>& indices) const;
+
+private:
+    void* m_set = nullptr;
+    std::vector<bool> m_held;
+    std::vector<std::size_t> m_index; // the set's numbers to the patterns'
+    bool m_unicode = false;
+    mutable bool m_failed = false; // the automaton ran out of memory once: not asked again
+    mutable std::string m_utf8;
+    mutable std::vector<int> m_found;
 };

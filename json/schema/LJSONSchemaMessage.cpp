@@ -83,6 +83,35 @@ std::u16string LJSONSchemaReport::ToJSON() const {
     return out;
 }
 
+namespace {
+
+std::size_t Weight(const LJSONSchemaMessage& m) {
+    return m.weight ? m.weight : 1;
+}
+
+// Keeps the message and, in order, as many of its nested messages as room (at least 1) allows;
+// returns how many it kept.
+std::size_t KeepFirst(LJSONSchemaMessage& m, std::size_t room) {
+    std::size_t kept = 1;
+    std::size_t r = 0;
+    for (; r < m.reports.size() && kept < room; ++r) {
+        auto& nested = m.reports[r].second;
+        std::size_t k = 0;
+        for (; k < nested.size() && kept < room; ++k) {
+            if (kept + Weight(nested[k]) > room)
+                kept += KeepFirst(nested[k], room - kept);
+            else
+                kept += Weight(nested[k]);
+        }
+        nested.erase(nested.begin() + static_cast<std::ptrdiff_t>(k), nested.end());
+    }
+    m.reports.erase(m.reports.begin() + static_cast<std::ptrdiff_t>(r), m.reports.end());
+    m.weight = kept;
+    return kept;
+}
+
+} // namespace
+
 void LJSONSchemaReport::Add(LJSONSchemaMessage message) {
     if (message.level >= LJSONSchemaLevel::Error) {
         m_success = false;
@@ -93,17 +122,39 @@ void LJSONSchemaReport::Add(LJSONSchemaMessage message) {
         return;
     }
     std::size_t weight = 1;
+    std::uint64_t notKept = 0;
     for (const auto& [key, nested] : message.reports)
-        for (const auto& m : nested)
+        for (const auto& m : nested) {
             weight += m.weight ? m.weight : 1;
+            notKept += m.notKeptInside + m.notKeptAfter;
+        }
     message.weight = weight;
+    message.notKeptInside = notKept;
     // A fatal message ends the check and says why: it is always kept.
     const bool fatal = message.level == LJSONSchemaLevel::Fatal;
-    if (!fatal && (m_budget->alive + weight > m_budget->aliveLimit ||
-                   (m_top && m_messages.size() >= m_budget->topLimit))) {
-        ++m_dropped;
+    // The check's own report keeps its first records, nested ones counted, and counts the rest.
+    if (m_top) {
+        m_dropped += message.notKeptInside + message.notKeptAfter;
+        message.notKeptInside = message.notKeptAfter = 0;
+    }
+    if (m_top && !fatal) {
+        const std::size_t room = m_kept < m_budget->topLimit ? m_budget->topLimit - m_kept : 0;
+        if (room == 0) {
+            m_dropped += weight;
+            return;
+        }
+        if (weight > room) {
+            const std::size_t kept = KeepFirst(message, room);
+            m_dropped += weight - kept;
+            weight = kept;
+        }
+    }
+    if (!fatal && m_budget->alive + weight > m_budget->aliveLimit) {
+        m_dropped += weight + message.notKeptInside + message.notKeptAfter;
         return;
     }
+    if (m_top)
+        m_kept += weight;
     m_budget->alive += weight;
     m_counted += weight;
     m_messages.push_back(std::move(message));

@@ -31,6 +31,10 @@ struct LJSONSchemaMessage {
     std::vector<std::pair<std::u16string, std::vector<LJSONSchemaMessage>>> reports;
     // This message and the ones nested in it, as a report with a budget counted them.
     std::size_t weight = 0;
+    // Records a budget did not keep: in the reports nested in this message, and in the report
+    // this message came from, after it.
+    std::uint64_t notKeptInside = 0;
+    std::uint64_t notKeptAfter = 0;
 
     // The message's JSON form (level, schema, instance, domain, keyword, message, arguments,
     // reports), as a processing report writes it.
@@ -41,7 +45,8 @@ struct LJSONSchemaMessage {
 const char16_t* LevelName(LJSONSchemaLevel level);
 
 // The messages that every report of one check may hold at once (nested ones included), and
-// the top-level messages of the check's own report; what comes past them is counted, not kept.
+// the messages the check's own report keeps (nested ones included); what comes past them is
+// counted, not kept.
 struct LJSONSchemaMessageBudget {
     std::size_t aliveLimit = 0;
     std::size_t topLimit = 0;
@@ -59,7 +64,8 @@ public:
     LJSONSchemaReport& operator=(const LJSONSchemaReport&) = delete;
     LJSONSchemaReport(LJSONSchemaReport&& o) noexcept
         : m_messages(std::move(o.m_messages)), m_success(o.m_success), m_budget(o.m_budget),
-          m_counted(o.m_counted), m_dropped(o.m_dropped), m_errors(o.m_errors), m_top(o.m_top) {
+          m_counted(o.m_counted), m_dropped(o.m_dropped), m_errors(o.m_errors), m_kept(o.m_kept),
+          m_top(o.m_top) {
         o.m_messages.clear();
         o.m_counted = 0;
     }
@@ -72,6 +78,7 @@ public:
             m_counted = o.m_counted;
             m_dropped = o.m_dropped;
             m_errors = o.m_errors;
+            m_kept = o.m_kept;
             m_top = o.m_top;
             o.m_messages.clear();
             o.m_counted = 0;
@@ -91,12 +98,16 @@ public:
     const std::vector<LJSONSchemaMessage>& Messages() const { return m_messages; }
     std::vector<LJSONSchemaMessage>& Messages() { return m_messages; }
     // Takes the messages out (for a message's nested reports); the budget no longer counts them
-    // here but in the message they go into.
+    // here but in the message they go into, and the last one carries the count of those not kept.
     std::vector<LJSONSchemaMessage> TakeMessages() {
         Release();
+        if (m_dropped && !m_messages.empty()) {
+            m_messages.back().notKeptAfter += m_dropped;
+            m_dropped = 0;
+        }
         return std::move(m_messages);
     }
-    // Messages past the budget: counted, not kept.
+    // Records past the budget: counted, not kept (with the messages nested in them).
     std::uint64_t Dropped() const { return m_dropped; }
     // From here on the report keeps every message it is given.
     void DetachBudget() {
@@ -118,5 +129,6 @@ private:
     std::size_t m_counted = 0;
     std::uint64_t m_dropped = 0;
     std::uint64_t m_errors = 0;
+    std::size_t m_kept = 0; // the check's own report: messages kept, nested ones included
     bool m_top = false;
 };

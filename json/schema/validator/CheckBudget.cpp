@@ -23,7 +23,7 @@ LJSONSchemaMessage CheckBudget::Refusal() const {
         why = Ending(SchemaMessageText(SchemaText::Stopped));
     } else if (m_timedOut) {
         why = Ending(SchemaMessageText(SchemaText::TimeOut, {Decimal(timeoutMs)}));
-    } else if (depth >= kMaxEvaluationDepth) {
+    } else if (steps <= stepLimit && depth >= kMaxEvaluationDepth) {
         why = Ending(SchemaMessageText(SchemaText::ReferenceDepth, {Decimal(kMaxEvaluationDepth)}));
         why.arguments.push_back(ArgInt(u"limit", kMaxEvaluationDepth));
     } else {

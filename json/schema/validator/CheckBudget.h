@@ -24,6 +24,8 @@ constexpr std::uint32_t kMaxSchemaNesting = 1000;
 // Steps: at least this many, and this many per value of the instance.
 constexpr std::uint64_t kMinSteps = 2'000'000;
 constexpr std::uint64_t kStepsPerValue = 64;
+// A pattern search costs a step, and one more per this many code units of its subject.
+constexpr std::uint64_t kSearchUnitsPerStep = 256;
 // Backtracking pattern work of the whole check (PCRE2's match steps).
 constexpr std::uint64_t kPatternSteps = 100'000'000;
 // Messages kept: at the top of the report, and alive at once in every report of the check.
@@ -60,7 +62,13 @@ struct CheckBudget {
         ++depth;
         return true;
     }
-    // The message that ends the check after Enter refused.
+    // Counts the steps of work done in place (a pattern search); false when a bound is met.
+    bool Spend(std::uint64_t n) {
+        const std::uint64_t before = steps;
+        steps += n;
+        return steps <= stepLimit && (before / kClockEvery == steps / kClockEvery || Ticking());
+    }
+    // The message that ends the check after Enter or Spend refused.
     LJSONSchemaMessage Refusal() const;
     void Leave() { --depth; }
     // The stop flag and the deadline; false when either has come.

@@ -158,7 +158,10 @@ struct CompiledSchema {
     // Members.
     std::unordered_map<std::u16string_view, CompiledSchema*> properties;
     std::vector<std::pair<LJSONRegex*, CompiledSchema*>> patternProperties;
-    std::vector<std::u16string> patternTexts;
+    std::vector<std::u16string> patternTexts; // beside patternProperties, one for one
+    // The patterns searched together, made at their first search (LJSONRegexSet).
+    std::unique_ptr<LJSONRegexSet> patternSet;
+    bool patternSetMade = false;
     int additionalPropertiesMode = 0; // drafts 3 and 4: as additionalItemsMode
     CompiledSchema* additionalProperties = nullptr;
     CompiledSchema* propertyNames = nullptr;

@@ -212,8 +212,10 @@ void PatternProperties(CompileContext& c, u16v k, const LJSONValue& v) {
     if (!v.IsObject())
         return;
     for (std::uint32_t m = 0; m < v.Size(); ++m)
-        if (LJSONRegex* re = c.Regex(v.MemberName(m)))
+        if (LJSONRegex* re = c.Regex(v.MemberName(m))) {
             c.s.patternProperties.emplace_back(re, c.Sub(v.MemberValue(m)));
+            c.s.patternTexts.emplace_back(v.MemberName(m));
+        }
 }
 
 void Required(CompileContext& c, u16v, const LJSONValue& v) {

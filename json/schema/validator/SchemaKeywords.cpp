@@ -46,27 +46,16 @@ void AdditionalProperties(Check& c) {
     if (!c.inst.IsObject())
         return;
     std::vector<u16> unwanted;
+    std::vector<std::size_t> found;
     for (std::uint32_t i = 0; i < c.inst.Size(); ++i) {
         u16v name = c.inst.MemberName(i);
         if (c.s.properties.count(name))
             continue;
-        bool matched = false;
-        for (auto& [re, sub] : c.s.patternProperties) {
-            auto r = re->Search(name, &c.walker.Budget().patterns);
-            if (r == LJSONRegex::MatchResult::BudgetExhausted) {
-                c.walker.Fatal(c.walker.Budget().PatternsSpent());
-                return;
-            }
-            if (r == LJSONRegex::MatchResult::Match) {
-                matched = true;
-                break;
-            }
-            if (r != LJSONRegex::MatchResult::NoMatch) {
-                c.walker.RegexFailure(&c.s, u"patternProperties", sub->pointer);
-                return;
-            }
-        }
-        if (!matched)
+        if (!c.s.patternProperties.empty())
+            c.walker.MatchingPatterns(&c.s, name, found);
+        if (c.walker.Aborted())
+            return;
+        if (c.s.patternProperties.empty() || found.empty())
             unwanted.emplace_back(name);
     }
     if (unwanted.empty())
@@ -322,17 +311,9 @@ void Not(Check& c) {
 void Pattern(Check& c) {
     if (!c.inst.IsString())
         return;
-    auto r = c.s.pattern->Search(c.inst.StringValue(), &c.walker.Budget().patterns);
-    if (r == LJSONRegex::MatchResult::Match)
+    if (c.walker.PatternMatches(&c.s, u"pattern", *c.s.pattern, c.s.patternText, c.inst.StringValue()) ||
+        c.walker.Aborted())
         return;
-    if (r == LJSONRegex::MatchResult::BudgetExhausted) {
-        c.walker.Fatal(c.walker.Budget().PatternsSpent());
-        return;
-    }
-    if (r != LJSONRegex::MatchResult::NoMatch) {
-        c.walker.RegexFailure(&c.s, u"pattern", c.s.patternText);
-        return;
-    }
     auto m = c.Message(u"pattern", SchemaText::Pattern,
                        {c.s.patternText, c.inst.StringValue().substr(0, kArgLimit)});
     m.arguments.push_back(ArgString(u"regex", c.s.patternText));
@@ -654,12 +635,11 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
                 length(u"minLength", SchemaText::MinLength, s->minLength);
         }
         if (s->pattern) {
-            auto r = s->pattern->Search(inst.StringValue(), &m_budget->patterns);
-            if (r == LJSONRegex::MatchResult::BudgetExhausted) {
-                Fatal(m_budget->PatternsSpent());
+            const bool matches =
+                PatternMatches(s, u"pattern", *s->pattern, s->patternText, inst.StringValue());
+            if (m_aborted)
                 return false;
-            }
-            if (r == LJSONRegex::MatchResult::NoMatch) {
+            if (!matches) {
                 if (quiet) {
                     failQuietly();
                 } else {
@@ -671,11 +651,6 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
                     m.arguments.push_back(ArgValue(u"string", inst));
                     fail(std::move(m));
                 }
-            } else if (r != LJSONRegex::MatchResult::Match) {
-                auto m = Message(s, u"pattern", SchemaMessageText(SchemaText::RegexLimit));
-                m.arguments.push_back(ArgString(u"regex", s->patternText));
-                Fatal(std::move(m));
-                return false;
             }
         }
     }
@@ -1083,6 +1058,7 @@ bool SchemaWalker::EvalObject(CompiledSchema* s, const LJSONValue& inst, LJSONSc
     if (s->properties.empty() && s->patternProperties.empty() && !s->additionalProperties)
         return ok;
     std::vector<u16> unwanted;
+    std::vector<std::size_t> found;
     for (std::uint32_t i = 0; i < inst.Size() && !m_aborted; ++i) {
         u16v name = inst.MemberName(i);
         LJSONValue v = inst.MemberValue(i);
@@ -1095,17 +1071,13 @@ bool SchemaWalker::EvalObject(CompiledSchema* s, const LJSONValue& inst, LJSONSc
                 ok = EvalChild(it->second, v, report) && ok;
             }
         }
-        for (std::size_t p = 0; p < s->patternProperties.size() && !m_aborted; ++p) {
-            auto r = s->patternProperties[p].first->Search(name, &m_budget->patterns);
-            if (r == LJSONRegex::MatchResult::BudgetExhausted) {
-                Fatal(m_budget->PatternsSpent());
-            } else if (r == LJSONRegex::MatchResult::Match) {
+        if (!s->patternProperties.empty() && !m_aborted) {
+            MatchingPatterns(s, name, found);
+            for (std::size_t p : found) {
+                if (m_aborted)
+                    break;
                 matched = true;
                 ok = EvalChild(s->patternProperties[p].second, v, report) && ok;
-            } else if (r != LJSONRegex::MatchResult::NoMatch) {
-                auto m = Message(s, u"patternProperties", SchemaMessageText(SchemaText::RegexLimit));
-                m.arguments.push_back(ArgString(u"regex", s->patternTexts[p]));
-                Fatal(std::move(m));
             }
         }
         if (!matched && s->additionalProperties && !m_aborted) {

@@ -435,6 +435,79 @@ void SchemaWalker::RegexFailure(const CompiledSchema* s, u16v keyword, u16v patt
     Fatal(std::move(m));
 }
 
+void SchemaWalker::BoundMet(const CompiledSchema* s) {
+    LJSONSchemaMessage why = m_budget->Refusal();
+    why.schemaURI = s->doc->uri.empty() ? u"#" : s->doc->uri + u"#";
+    why.schemaPointer = s->pointer;
+    why.hasInstance = true;
+    why.instancePointer = InstancePointer();
+    Fatal(std::move(why));
+}
+
+bool SchemaWalker::PatternMatches(const CompiledSchema* s, u16v keyword, const LJSONRegex& re,
+                                  u16v patternText, u16v subject) {
+    if (m_aborted)
+        return false;
+    if (!m_budget->Spend(1 + subject.size() / kSearchUnitsPerStep)) {
+        BoundMet(s);
+        return false;
+    }
+    switch (re.Search(subject, &m_budget->patterns)) {
+    case LJSONRegex::MatchResult::Match:
+        return true;
+    case LJSONRegex::MatchResult::NoMatch:
+        return false;
+    case LJSONRegex::MatchResult::BudgetExhausted:
+        Fatal(m_budget->PatternsSpent());
+        return false;
+    default:
+        RegexFailure(s, keyword, patternText);
+        return false;
+    }
+}
+
+namespace {
+// Fewer patternProperties are searched one by one.
+constexpr std::size_t kPatternSetFrom = 4;
+} // namespace
+
+void SchemaWalker::MatchingPatterns(CompiledSchema* s, u16v name, std::vector<std::size_t>& found) {
+    found.clear();
+    const std::size_t n = s->patternProperties.size();
+    if (!s->patternSetMade) {
+        s->patternSetMade = true;
+        if (n >= kPatternSetFrom) {
+            std::vector<const LJSONRegex*> patterns;
+            for (auto& [re, sub] : s->patternProperties)
+                patterns.push_back(re);
+            s->patternSet = std::make_unique<LJSONRegexSet>(patterns);
+            if (!s->patternSet->HoldsAny())
+                s->patternSet.reset();
+        }
+    }
+    bool together = false;
+    if (s->patternSet) {
+        if (!m_budget->Spend(1 + name.size() / kSearchUnitsPerStep)) {
+            BoundMet(s);
+            return;
+        }
+        together = s->patternSet->Matching(name, found);
+    }
+    const std::size_t fromSet = found.size();
+    for (std::size_t p = 0; p < n; ++p) {
+        if (together && s->patternSet->Holds(p))
+            continue;
+        if (PatternMatches(s, u"patternProperties", *s->patternProperties[p].first, s->patternTexts[p], name))
+            found.push_back(p);
+        if (m_aborted) {
+            found.clear();
+            return;
+        }
+    }
+    if (fromSet && found.size() > fromSet)
+        std::inplace_merge(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(fromSet), found.end());
+}
+
 CompiledSchema* SchemaWalker::Reference(CompiledSchema* s, u16v keyword, const u16& text) {
     u16 why;
     bool invalidTarget = false;
@@ -496,12 +569,7 @@ bool SchemaWalker::Eval(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaRe
         return false;
     }
     if (!m_budget->Enter()) {
-        LJSONSchemaMessage why = m_budget->Refusal();
-        why.schemaURI = s->doc->uri.empty() ? u"#" : s->doc->uri + u"#";
-        why.schemaPointer = s->pointer;
-        why.hasInstance = true;
-        why.instancePointer = InstancePointer();
-        Fatal(std::move(why));
+        BoundMet(s);
         return false;
     }
     const bool enters = m_scope.empty() || m_scope.back() != s->base;
@@ -565,6 +633,7 @@ void SchemaWalker::ApplyToChildren(CompiledSchema* s, const LJSONValue& inst, LJ
     } else if (inst.IsObject()) {
         if (s->properties.empty() && s->patternProperties.empty() && s->additionalPropertiesMode != 2)
             return;
+        std::vector<std::size_t> found;
         for (std::uint32_t i = 0; i < inst.Size() && !m_aborted; ++i) {
             u16v name = inst.MemberName(i);
             LJSONValue v = inst.MemberValue(i);
@@ -577,20 +646,13 @@ void SchemaWalker::ApplyToChildren(CompiledSchema* s, const LJSONValue& inst, LJ
                     EvalChild(it->second, v, report);
                 }
             }
-            for (auto& [re, c] : s->patternProperties) {
-                if (m_aborted)
-                    break;
-                auto r = re->Search(name, &m_budget->patterns);
-                if (r == LJSONRegex::MatchResult::BudgetExhausted) {
-                    Fatal(m_budget->PatternsSpent());
-                    break;
-                }
-                if (r == LJSONRegex::MatchResult::Match) {
+            if (!s->patternProperties.empty() && !m_aborted) {
+                MatchingPatterns(s, name, found);
+                for (std::size_t p : found) {
+                    if (m_aborted)
+                        break;
                     matched = true;
-                    EvalChild(c, v, report);
-                } else if (r != LJSONRegex::MatchResult::NoMatch) {
-                    RegexFailure(s, u"patternProperties", c->pointer);
-                    break;
+                    EvalChild(s->patternProperties[p].second, v, report);
                 }
             }
             if (!matched && s->additionalPropertiesMode == 2 && !m_aborted)
@@ -727,7 +789,7 @@ bool SchemaWalker::CheckMetaSchema(SchemaDocument* doc, LJSONSchemaReport& repor
         const std::uint32_t savedDepth = m_depth;
         m_path.clear();
         m_scope.clear();
-        m_depth = 0;
+        m_depth = 1;
         ok = Eval(metaRoot, doc->doc->Root(), metaReport, nullptr);
         m_path = std::move(savedPath);
         m_scope = std::move(savedScope);
@@ -761,7 +823,7 @@ void SchemaWalker::Validate(SchemaDocument* doc, const LJSONValue& instance, LJS
     m_fatal = LJSONSchemaMessage();
     m_path.clear();
     m_scope.clear();
-    m_depth = 0;
+    m_depth = 1;
     IndexDocument(doc);
     m_root = doc;
     m_report = &report;

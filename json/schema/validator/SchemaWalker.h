@@ -66,6 +66,15 @@ public:
     // Ends the walk with the message (the first one counts).
     void Fatal(LJSONSchemaMessage message);
     void RegexFailure(const CompiledSchema* s, std::u16string_view keyword, std::u16string_view pattern);
+    // Whether the pattern of s's keyword matches the subject. Every search counts against the
+    // check's steps (one, and one per kSearchUnitsPerStep code units) and pattern work, and reads
+    // the clock and the stop flag with the steps; a bound met or a search given up ends the walk
+    // (Aborted()) and answers false.
+    bool PatternMatches(const CompiledSchema* s, std::u16string_view keyword, const LJSONRegex& re,
+                        std::u16string_view patternText, std::u16string_view subject);
+    // The patternProperties of s that match the name, ascending, on the same budget; those RE2
+    // searches are searched together (one pass over the name).
+    void MatchingPatterns(CompiledSchema* s, std::u16string_view name, std::vector<std::size_t>& found);
     // s applied to the value in place.
     void Apply(CompiledSchema* s, const LJSONValue& instance, LJSONSchemaReport& report) {
         Eval(s, instance, report, nullptr);
@@ -126,6 +135,8 @@ private:
         return NewMessage(s, keyword, std::move(text));
     }
     std::u16string InstancePointer() const;
+    // Ends the walk with the bound that the budget met, said at s and the current place.
+    void BoundMet(const CompiledSchema* s);
 
     SchemaDocuments& m_docs;
     std::unordered_map<SchemaNodeKey, NodeInfo, SchemaNodeKeyHash> m_info;
@@ -168,7 +179,8 @@ private:
     };
     PathStack m_path;
     std::vector<const std::u16string*> m_scope; // dynamic scope: resource URIs, outermost first
-    std::uint32_t m_depth = 0, m_maxDepth = 1000;
+    // The level of the value under evaluation (the root's is 1) and the deepest one checked.
+    std::uint32_t m_depth = 1, m_maxDepth = 1000;
     // The member names that propertyNames checks, one at a time, as a document of one string.
     std::unique_ptr<LJSONDocument> m_names;
     bool m_namesBusy = false;

@@ -474,6 +474,28 @@ TEST(TextFiles, EmptyFileEmptiesTheText) {
     EXPECT_EQ(code, kEncodingDetect);
 }
 
+// A regular file whose size reads as 0 may hold bytes (/proc makes them as they are read): read to
+// its end, within the limit. A FIFO stays an empty text, read without waiting for a writer.
+TEST(TextFiles, AFileOfNoStatedSizeIsReadToItsEnd) {
+    std::ifstream in("/proc/version", std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(expected.empty());
+    std::u16string text, error;
+    int errorCode = -1;
+    LTextEncoding code = kEncodingDetect;
+    ASSERT_TRUE(ReadTextFile(u"/proc/version", text, error, errorCode, code, 0)) << qv::U8(error);
+    EXPECT_EQ(qv::U8(text), expected);
+    EXPECT_FALSE(ReadTextFile(u"/proc/version", text, error, errorCode, code, 5));
+    EXPECT_EQ(errorCode, 2);
+    EXPECT_EQ(error, u"Size of file exceeds limit.");
+
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    text = u"before";
+    EXPECT_TRUE(ReadTextFile(U16Path(dir / "fifo"), text, error, errorCode, code, 0));
+    EXPECT_TRUE(text.empty());
+}
+
 TEST(TextFiles, UnreadableFileIsAnInputError) {
     TempDir dir;
     const fs::path file = dir / "secret.txt";

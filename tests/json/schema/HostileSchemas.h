@@ -48,6 +48,16 @@ inline std::vector<HostileSchemaCase> HostileSchemaCases() {
     for (int i = 0; i < 9999; ++i)
         nested += R"("items":{)";
     nested += std::string(9999, '}') + "}";
+    // Patterns the automaton does not take, each searched alone for every member: more searches
+    // than the check's steps.
+    std::string lookAhead = R"({"$schema":")" + d2020 + R"(","patternProperties":{)";
+    for (int i = 0; i < 2100; ++i)
+        lookAhead += (i ? ",\"^(?=x)x" : "\"^(?=x)x") + std::to_string(i) + R"(_[a-z]+$":{"type":"string"})";
+    lookAhead += "}}";
+    std::string members = "{";
+    for (int i = 0; i < 1000; ++i)
+        members += (i ? ",\"k" : "\"k") + std::to_string(i) + "_abcdefgh\":1";
+    members += "}";
     const std::string depthLimit =
         "Not checked: references and sub-schemas nest deeper than the limit of 10000 levels";
     const std::string steps = "Not checked: validation needs more than 2000000 steps";
@@ -66,6 +76,7 @@ inline std::vector<HostileSchemaCase> HostileSchemaCases() {
         {"10,000 values that each cost a pattern's limit",
          R"({"$schema":")" + d2020 + R"(","items":{"pattern":"^(?=(a+)+$)a"}})", strings,
          "Not checked: regular expression matching needs more than 100000000 steps in this check", ""},
+        {"2,100 patternProperties with look-ahead against 1,000 members", lookAhead, members, steps, ""},
         {"an instance 1,500 levels deep", R"({"items":{"$ref":"#"}})",
          std::string(1500, '[') + std::string(1500, ']'),
          "Not checked: instance nesting exceeds the limit of 1000 levels", ""},

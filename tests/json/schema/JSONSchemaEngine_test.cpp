@@ -227,6 +227,10 @@ TEST(JSONRegex, UnicodeModeReadsPropertyEscapes) {
         {u"\\u{}", "invalid \\u{...} escape"},
         {u"\\u12", "\\u needs four hex digits"},
         {u"\\uD800", "a lone surrogate escape is not supported"},
+        {u"\\101", "\\101 names no group of the pattern"},
+        {u"(a)\\10", "\\10 names no group of the pattern"},
+        {u"[\\1]", "\\1 names no group of the pattern"},
+        {u"\\01", "\\0 followed by a digit is not an escape"},
         {u"\\u{DC00}", "a lone surrogate escape is not supported"},
     };
     for (const auto& c : refused) {
@@ -307,6 +311,12 @@ TEST(JSONRegex, BracesAndQuantifiersReadAsECMAScriptDoes) {
         {u"^\\101\\47\\400\\9$", kLegacy, u"A' 09", u"A'\u01009"},
         {u"^[\\1\\8]+$", kLegacy, u"\u00018", u"1"},
         {u"a\\2(b)", kUnicode, nullptr, nullptr},
+        {u"\\101", kUnicode, nullptr, nullptr},
+        {u"(a)\\10", kUnicode, nullptr, nullptr},
+        {u"\\01", kUnicode, nullptr, nullptr},
+        {u"\\8", kUnicode, nullptr, nullptr},
+        {u"[\\1]", kUnicode, nullptr, nullptr},
+        {u"(a)[\\1]", kUnicode, nullptr, nullptr},
         {u"a{2,1}", kBoth, nullptr, nullptr},
         {u"a{2}+", kBoth, nullptr, nullptr},
         {u"a{2}{3}", kBoth, nullptr, nullptr},
@@ -727,6 +737,12 @@ TEST(JSONSchemaReport, CyclesDeepInstancesAndPathologicalPatternsEndWithAnError)
         {"10,000-deep instance", R"({"items":{"$ref":"#"}})",
          std::string(10000, '[') + std::string(10000, ']'),
          "instance nesting exceeds the limit of 1000 levels; validation stopped"},
+        {"1,001-deep instance", R"({"items":{"$ref":"#"}})", std::string(1001, '[') + std::string(1001, ']'),
+         "instance nesting exceeds the limit of 1000 levels; validation stopped"},
+        {"1,001-deep instance (2020-12)",
+         R"({"$schema":"https://json-schema.org/draft/2020-12/schema","items":{"$ref":"#"}})",
+         std::string(1001, '[') + std::string(1001, ']'),
+         "instance nesting exceeds the limit of 1000 levels; validation stopped"},
         {"pathological pattern", R"x({"properties":{"p":{"pattern":"^(?=(a+)+$)"}}})x",
          "{\"p\":\"" + std::string(60, 'a') + "!\"}",
          "regular expression matching exceeded its limits (pathological pattern?)"},
@@ -737,6 +753,12 @@ TEST(JSONSchemaReport, CyclesDeepInstancesAndPathologicalPatternsEndWithAnError)
         EXPECT_EQ(run.records[0].type, 2) << c.name;
         EXPECT_EQ(U8(run.records[0].description), c.message) << c.name;
     }
+    // The limit itself is checked, in either draft.
+    for (const char* schema :
+         {R"({"items":{"$ref":"#"}})",
+          R"({"$schema":"https://json-schema.org/draft/2020-12/schema","items":{"$ref":"#"}})"})
+        EXPECT_TRUE(Validate(schema, std::string(1000, '[') + std::string(1000, ']')).report.IsSuccess())
+            << schema;
     std::u16string error;
     EXPECT_FALSE(ParseJSONValueDocument(U16(std::string(100000, '[') + std::string(100000, ']')), error));
     EXPECT_NE(U8(error).find("Nesting depth exceeds"), std::string::npos);
@@ -1096,23 +1118,123 @@ TEST(JSONSchemaDrafts, ReferencesAcrossDraftsReadEachDocumentByItsOwnDraft) {
     EXPECT_TRUE(LJSONSchemaValidator::FindSchemaFault(refused.report)) << Dump(refused.records);
 }
 
-// A check asked to stop, or past its deadline, ends without a verdict and says why.
+// A check asked to stop, or past its deadline, ends without a verdict and says why: also one
+// busy in pattern searches of a single value (a member name searched by many patterns).
 TEST(JSONSchemaReport, AStopOrTheDeadlineEndsTheCheck) {
-    auto schema = Parse(qv::test::FanOut(30, R"({"type":"string"})"));
-    auto instance = Parse("\"x\"");
+    std::string members = "{";
+    for (int i = 0; i < 5000; ++i)
+        members += (i ? ",\"k" : "\"k") + std::to_string(i) + "_abc\":1";
+    members += "}";
+    auto patterns = [](const std::string& draft, const std::string& form, const std::string& rest) {
+        std::string s = R"({"$schema":")" + draft + R"(","patternProperties":{)";
+        for (int i = 0; i < 8; ++i)
+            s += (i ? ",\"" : "\"") + form + std::to_string(i) + R"(_[a-z]+$":{"type":"string"})";
+        return s + "}" + rest + "}";
+    };
+    const std::string d2020 = "https://json-schema.org/draft/2020-12/schema";
+    const std::string d4 = "http://json-schema.org/draft-04/schema#";
+    const struct {
+        std::string name, schema, instance;
+    } cases[] = {
+        {"a fan-out of references", qv::test::FanOut(30, R"({"type":"string"})"), "\"x\""},
+        {"patternProperties searched by the automaton", patterns(d2020, "^x", ""), members},
+        {"patternProperties with look-ahead", patterns(d2020, "^(?=x)x", ""), members},
+        {"draft 4 patternProperties and additionalProperties",
+         patterns(d4, "^x", R"(,"additionalProperties":true)"), members},
+        {"draft 4 additionalProperties false beside patterns",
+         patterns(d4, "^k", R"(,"additionalProperties":false)"), members},
+        {"propertyNames with a pattern", R"({"$schema":")" + d2020 + R"(","propertyNames":{"pattern":"^k"}})",
+         members},
+    };
     std::atomic<bool> stop{true};
-    for (int round = 0; round < 2; ++round) {
-        LJSONSchemaValidator v;
-        if (round == 0)
-            v.SetStop(&stop);
-        else
-            v.SetDeadline(std::chrono::steady_clock::now() - std::chrono::seconds(1), 250);
-        LJSONSchemaReport report;
-        v.Validate(schema->Root(), u"", instance->Root(), report);
-        const LJSONSchemaMessage* fault = LJSONSchemaValidator::FindSchemaFault(report);
-        ASSERT_TRUE(fault) << U8(report.ToJSON());
-        EXPECT_EQ(U8(fault->message), round == 0 ? "the check was stopped"
-                                                 : "the time-out of 250 ms was reached; validation stopped");
+    for (const auto& c : cases) {
+        auto schema = Parse(c.schema);
+        auto instance = Parse(c.instance);
+        for (int round = 0; round < 2; ++round) {
+            LJSONSchemaValidator v;
+            if (round == 0)
+                v.SetStop(&stop);
+            else
+                v.SetDeadline(std::chrono::steady_clock::now() - std::chrono::seconds(1), 250);
+            LJSONSchemaReport report;
+            v.Validate(schema->Root(), u"", instance->Root(), report);
+            const LJSONSchemaMessage* fault = LJSONSchemaValidator::FindSchemaFault(report);
+            ASSERT_TRUE(fault) << c.name << " " << U8(report.ToJSON()).substr(0, 500);
+            EXPECT_EQ(U8(fault->message), round == 0
+                                              ? "the check was stopped"
+                                              : "the time-out of 250 ms was reached; validation stopped")
+                << c.name;
+        }
+    }
+}
+
+// Many patternProperties are searched together by the automaton, the rest (look-ahead,
+// back-references) and names it cannot take (a lone surrogate) one by one: each member still
+// meets every pattern that matches it, in the schema's order.
+TEST(JSONSchemaReport, PatternPropertiesSearchedTogetherMatchAsAlone) {
+    const std::string rest =
+        R"("patternProperties":{"^a":{"type":"integer"},"b$":{"type":"integer"},"^(?=c)c":{"type":"integer"},)"
+        R"("(d)\\1":{"type":"integer"},"é":{"type":"integer"},"x":{"type":"integer"}},"additionalProperties":false})";
+    const std::string instance =
+        R"({"a1":"s","xb":"s","c":"s","dd":"s","é":"s","x\ud800":"s","ab":"s","cxb":"s","z":1,"a2":1})";
+    const std::string expected =
+        "[/a1] [/patternProperties/^a/type]\n"
+        "[/xb] [/patternProperties/b$/type]\n"
+        "[/xb] [/patternProperties/x/type]\n"
+        "[/c] [/patternProperties/^(?=c)c/type]\n"
+        "[/dd] [/patternProperties/(d)\\1/type]\n"
+        "[/é] [/patternProperties/é/type]\n"
+        "[/x\uFFFD] [/patternProperties/x/type]\n" // the lone surrogate, as U8 writes it
+        "[/ab] [/patternProperties/^a/type]\n"
+        "[/ab] [/patternProperties/b$/type]\n"
+        "[/cxb] [/patternProperties/b$/type]\n"
+        "[/cxb] [/patternProperties/^(?=c)c/type]\n"
+        "[/cxb] [/patternProperties/x/type]\n"
+        "[] [/additionalProperties]\n";
+    for (const char* draft :
+         {"https://json-schema.org/draft/2020-12/schema", "http://json-schema.org/draft-07/schema#"}) {
+        Outcome run = Validate(std::string(R"({"$schema":")") + draft + "\"," + rest, instance);
+        std::string got;
+        for (const auto& r : run.records)
+            got += "[" + U8(r.instancePointer) + "] [" + U8(r.schemaPointer) + "]\n";
+        EXPECT_EQ(got, expected) << draft << "\n" << Dump(run.records);
+    }
+}
+
+// The report keeps its first 1000 records, those nested in a message included, and counts the
+// rest: a message that does not fit whole keeps its first nested records.
+TEST(JSONSchemaReport, TheRecordCapCountsNestedRecords) {
+    const std::string d2020 = R"("$schema":"https://json-schema.org/draft/2020-12/schema",)";
+    // Each link: its anyOf and the failing type beside the reference to the next.
+    std::string chain = "{" + d2020 + R"("$ref":"#/$defs/a0","$defs":{)";
+    for (int i = 0; i < 2000; ++i)
+        chain += "\"a" + std::to_string(i) + R"(":{"anyOf":[{"type":"null"},{"$ref":"#/$defs/a)" +
+                 std::to_string(i + 1) + "\"}]},";
+    chain += R"("a2000":{"type":"string"}}})";
+    auto numbers = [](int n) {
+        std::string s = "[";
+        for (int i = 0; i < n; ++i)
+            s += (i ? "," : "") + std::to_string(i);
+        return s + "]";
+    };
+    const struct {
+        std::string name, schema, instance, more;
+    } cases[] = {
+        {"a chain of 2,000 anyOf", chain, "5", "3001 further messages were not kept"},
+        {"500 items, each an anyOf of two",
+         "{" + d2020 + R"("items":{"anyOf":[{"type":"string"},{"type":"null"}]}})", numbers(500),
+         "500 further messages were not kept"},
+        // A branch past the records all reports may hold at once: those it did not keep count too.
+        {"an anyOf branch of 30,000 errors",
+         "{" + d2020 + R"("anyOf":[{"type":"object"},{"items":{"type":"string"}}]})", numbers(30000),
+         "29002 further messages were not kept"},
+    };
+    for (const auto& c : cases) {
+        Outcome run = Validate(c.schema, c.instance);
+        EXPECT_FALSE(run.report.IsSuccess()) << c.name;
+        EXPECT_FALSE(LJSONSchemaValidator::FindSchemaFault(run.report)) << c.name;
+        ASSERT_EQ(run.records.size(), 1000u + 1u) << c.name;
+        EXPECT_EQ(U8(run.records.back().description), c.more) << c.name;
     }
 }
 
