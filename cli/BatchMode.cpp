@@ -157,6 +157,10 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
         WriteLogError(err, problem.path, problem.reason);
         return kExitLogNotWritten;
     }
+    // What the run reads meanwhile (a DTD, an entity, a schema a document names) is asked again
+    // at each write of the log.
+    log.SetWriteCheck(
+        [&ledger](const std::u16string& path) { return ledger.Reason(path, LRunLedger::Writer::Log); });
     runner.m_settingsPath = settingsPath;
     runner.m_logPath = logPath;
     runner.m_ledger = &ledger;
