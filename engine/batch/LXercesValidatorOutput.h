@@ -31,8 +31,8 @@ public:
     // Seconds since 1970.
     using Clock = std::function<std::int64_t()>;
     // Why the log or a side file must not be written to path (a file the run has read by now),
-    // or empty.
-    using WriteCheck = std::function<std::u16string(const std::u16string& path)>;
+    // or empty; save: a save during the run.
+    using WriteCheck = std::function<std::u16string(const std::u16string& path, bool save)>;
 
     // The document (and later the root element) stay the caller's.
     explicit LXercesValidatorOutput(xercesc::DOMDocument* document);
