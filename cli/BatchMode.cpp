@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
 
@@ -26,6 +28,7 @@
 #include "platform/AbsolutePath.h"
 #include "platform/Folders.h"
 #include "platform/UiHooks.h"
+#include "platform/Utf.h"
 
 using namespace qv::cli;
 XERCES_CPP_NAMESPACE_USE
@@ -157,6 +160,17 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
         WriteLogError(err, problem.path, problem.reason);
         return kExitLogNotWritten;
     }
+    // What the run reads meanwhile (a DTD, an entity, a schema a document names) is asked again
+    // at each write of the log. A file at the log path before the run may be one that a later
+    // document names and reads: saves during the run leave it to the final write, which knows
+    // everything the run read.
+    struct stat logBefore {};
+    const bool logWasThere = stat(qv::PathToNative(logPath).c_str(), &logBefore) == 0;
+    log.SetWriteCheck([&ledger, logWasThere](const std::u16string& path, bool save) -> std::u16string {
+        if (save && logWasThere)
+            return u"a file was there before the run: it is replaced only at the end";
+        return ledger.Reason(path, LRunLedger::Writer::Log);
+    });
     runner.m_settingsPath = settingsPath;
     runner.m_logPath = logPath;
     runner.m_ledger = &ledger;

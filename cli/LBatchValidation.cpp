@@ -596,13 +596,19 @@ bool LBatchValidation::Run(LBatchSettings& settings, LValidatorOutputBase& outpu
             continue;
         }
         output.BeginUnit(*unit);
+        const std::size_t index = unitIndex++;
+        if (unit->GetType() == kBatchUnitBase) {
+            output.ReportError(u"Unable to start batch unit " + qv::U16(std::to_string(index + 1)) +
+                               u": its type \"" + unit->GetWrittenType() +
+                               u"\" is unknown; the known types are " + KnownBatchUnitTypes() + u".");
+            continue;
+        }
         LFileWalkerFolder walker;
         if (const LBatchFolderSettings* folder = unit->GetFolderSettings()) {
             walker.SetFolder(folder->m_folder);
             walker.SetRecursive(folder->m_subfolders);
             walker.SetExtensions(WalkerExtensions(unit->GetExtensions()));
         }
-        const std::size_t index = unitIndex++;
         if (RunUnit(*unit, index, settings, output, schematron, catalog, walker))
             continue;
         const bool signatureUnit = (unit->GetType() & (kBatchUnitDSIGSign | kBatchUnitDSIGVerify)) != 0;

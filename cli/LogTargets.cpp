@@ -105,6 +105,6 @@ bool CheckLogTargets(const LBatchSettings& settings, const std::u16string& logPa
         if (reason = ledger.Reason(path); !reason.empty())
             return fail(path, reason);
     for (const std::u16string& path : paths)
-        ledger.Add(path, u"it is the batch log");
+        ledger.AddOutput(path, u"it is the batch log", LRunLedger::Writer::Log);
     return true;
 }

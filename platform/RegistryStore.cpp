@@ -7,7 +7,9 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <set>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -453,6 +455,26 @@ RegistryStore* RegistryStore::ForHive(std::u16string_view hiveName) {
     if (!store)
         store = std::make_unique<RegistryStore>(file);
     return store.get();
+}
+
+std::vector<std::u16string> SettingsStoreFiles() {
+    const std::string folder = PathToNative(ConfigFolder());
+    std::set<std::string> hives{folder + "HKEY_CURRENT_USER.reg"};
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name.size() > 4 && name.ends_with(".reg"))
+                hives.insert(folder + std::string(name));
+        }
+        closedir(dir);
+    }
+    std::vector<std::u16string> files;
+    for (const std::string& hive : hives) {
+        files.push_back(NativeToPath(hive));
+        files.push_back(NativeToPath(hive + ".lock"));
+    }
+    files.push_back(DataFolder() + u"quorvin.db");
+    return files;
 }
 
 RegistryStore& RegistryStore::CurrentUser() {

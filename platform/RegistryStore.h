@@ -111,4 +111,9 @@ private:
     bool m_batchChanged = false;
 };
 
+// The files of the settings store, which no output may replace: every hive file of the
+// configuration folder (the current user's also before it exists) with its lock file, and the
+// history database of the data folder.
+std::vector<std::u16string> SettingsStoreFiles();
+
 } // namespace qv

@@ -105,6 +105,13 @@ std::unique_ptr<LBatchUnit> CreateBatchUnit(const DOMElement* element) {
     return std::make_unique<LBatchUnit>();
 }
 
+std::u16string KnownBatchUnitTypes() {
+    std::u16string names;
+    for (const UnitType& known : kUnitTypes)
+        names += (names.empty() ? u"" : u", ") + std::u16string(known.name);
+    return names;
+}
+
 // LBatchUnit
 
 LBatchUnit::~LBatchUnit() = default;
@@ -121,6 +128,7 @@ bool LBatchUnit::Read(const DOMElement* element) {
     m_extensions.clear();
     if (!element)
         return false;
+    m_writtenType = AttributeText(element, u"type");
     if (const DOMElement* folder = FirstElementBelow(element, u"folder_settings")) {
         auto settings = std::make_unique<LBatchFolderSettings>();
         settings->m_folder = AttributeText(folder, u"folder");

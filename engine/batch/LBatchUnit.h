@@ -73,6 +73,8 @@ public:
 
     // The `type` attribute of the unit's kind; empty for a plain unit.
     const char16_t* GetTypeName() const;
+    // The `type` attribute as the settings file wrote it (for a type this program does not know).
+    const std::u16string& GetWrittenType() const { return m_writtenType; }
 
     void ClearExtensions() { m_extensions.clear(); }
     void AddExtension(std::u16string extension) { m_extensions.push_back(std::move(extension)); }
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<LBatchFolderSettings> m_folderSettings;
     std::unique_ptr<LBatchZAVEvaProjectSettings> m_projectSettings;
     std::vector<std::u16string> m_extensions;
+    std::u16string m_writtenType;
 };
 
 // Validator kinds of a validation unit; kValidatorNone stands for a missing or unknown name.
@@ -228,3 +231,5 @@ private:
 // A new unit of the kind that the element's `type` names (compared without regard to case), not
 // yet read; a plain LBatchUnit for any other or no type; null for no element.
 std::unique_ptr<LBatchUnit> CreateBatchUnit(const xercesc::DOMElement* element);
+// The unit types this program runs, as a settings file names them: "validation, ...".
+std::u16string KnownBatchUnitTypes();

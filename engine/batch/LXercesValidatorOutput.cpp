@@ -180,8 +180,9 @@ bool LXercesValidatorOutput::BeginUnit(const LBatchUnit& unit) {
 
     if (m_useXInclude && !m_logPath.empty()) {
         // Each run starts its side files afresh: entries of an earlier run never mix in.
-        std::u16string reason;
-        m_sideFile = OpenSideFile(qv::PathToNative(m_currentSideFile), reason);
+        std::u16string reason = m_writeCheck ? m_writeCheck(m_currentSideFile, false) : std::u16string();
+        if (reason.empty())
+            m_sideFile = OpenSideFile(qv::PathToNative(m_currentSideFile), reason);
         if (!m_sideFile)
             SideFileFailed(reason);
     }
@@ -507,6 +508,9 @@ bool LXercesValidatorOutput::Save(const std::u16string& path) {
         return true;
     if (m_sideFile)
         std::fflush(m_sideFile);
+    // The final write says why.
+    if (m_writeCheck && !m_writeCheck(path, true).empty())
+        return false;
     std::u16string errorText;
     if (m_textValid) {
         // What was saved before is written again only when the spare file cannot be reused.
@@ -529,6 +533,9 @@ bool LXercesValidatorOutput::WriteLog(const std::u16string& path, std::u16string
     }
     if (m_sideFile && (std::fflush(m_sideFile) != 0 || fsync(fileno(m_sideFile)) != 0))
         SideFileFailed(qv::SystemErrorText(errno));
+    if (m_writeCheck)
+        if (errorText = m_writeCheck(path, false); !errorText.empty())
+            return false;
     std::vector<std::string_view> pieces;
     bool composed = false;
     try {

@@ -30,6 +30,9 @@ class LXercesValidatorOutput : public LValidatorOutputBase {
 public:
     // Seconds since 1970.
     using Clock = std::function<std::int64_t()>;
+    // Why the log or a side file must not be written to path (a file the run has read by now),
+    // or empty; save: a save during the run.
+    using WriteCheck = std::function<std::u16string(const std::u16string& path, bool save)>;
 
     // The document (and later the root element) stay the caller's.
     explicit LXercesValidatorOutput(xercesc::DOMDocument* document);
@@ -45,6 +48,9 @@ public:
     void SetOmitTime(bool omit) { m_omitTime = omit; }
     void SetUseXMLDateFormat(bool use) { m_useXMLDateFormat = use; }
     void SetOmitResults(bool omit) { m_omitResults = omit; }
+    // Asked before every write of the log (a save, the final write) and before a side file is
+    // made: a refused save is left out, a refused log or side file is not written and says why.
+    void SetWriteCheck(WriteCheck check) { m_writeCheck = std::move(check); }
     // The clock that stamps units as they begin (the system's by default).
     void SetClock(Clock clock) { m_clock = std::move(clock); }
     // The `file` entries are kept as text only, not as elements of the document: for a caller
@@ -111,6 +117,7 @@ private:
     std::u16string m_failedSideFile;
     std::u16string m_sideFileError;
     Clock m_clock;
+    WriteCheck m_writeCheck;
     std::unique_ptr<qv::batch::BatchXMLWriter> m_writer;
     std::unique_ptr<qv::batch::GrowingFileSaver> m_saver;
 

@@ -674,7 +674,8 @@ bool LDSIGSignTask::WriteOutput(DOMDocument* document) {
     }
     // Signing a file in place is what it was asked for; any other file the run reads stays,
     // before anyone is asked about replacing it.
-    if (std::u16string refusal = m_ledger->Refusal(path, true, m_input); !refusal.empty()) {
+    if (std::u16string refusal = m_ledger->Refusal(path, LRunLedger::Writer::Work, m_input);
+        !refusal.empty()) {
         m_message = std::move(refusal);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "engine/util/OutputTarget.h"
 #include "platform/AbsolutePath.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -33,17 +34,23 @@ bool LRunLedger::Place(const std::string& native, std::pair<std::string, std::st
     return true;
 }
 
+LRunLedger::LRunLedger() {
+    for (const std::u16string& file : qv::SettingsStoreFiles())
+        Add(file, kSettingsFile);
+}
+
 void LRunLedger::Add(const std::u16string& path, const std::u16string& reason) {
-    Enter(path, reason, false);
+    Enter(path, reason, Writer::Any);
 }
 
-void LRunLedger::AddOutput(const std::u16string& path, const std::u16string& reason) {
-    Enter(path, reason, true);
+void LRunLedger::AddOutput(const std::u16string& path, const std::u16string& reason, Writer writer) {
+    Enter(path, reason, writer == Writer::Any ? Writer::Work : writer);
 }
 
-void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason, bool output) {
+void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason, Writer writer) {
     if (path.empty())
         return;
+    const bool output = writer != Writer::Any;
     const std::string native = qv::PathToNative(qv::AbsolutePath(path));
     struct stat st {};
     const bool exists = stat(native.c_str(), &st) == 0;
@@ -65,11 +72,12 @@ void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason,
     // What a write would replace: the path itself unless it is a link (one real path less).
     const std::string target = qv::ReplacedFile(native);
     const bool hasReplaced = target != native && Place(target, replaced);
-    const Entry entry{reason, output};
+    const Entry entry{reason, writer};
     // A file read keeps its first exact reason; one that is read and written counts as read.
     auto enter = [&](auto& map, const auto& key) {
         const auto [it, added] = map.emplace(key, entry);
-        if (!added && !output && (it->second.output || (!generic && it->second.reason == kReadByTheRun)))
+        if (!added && !output &&
+            (it->second.writer != Writer::Any || (!generic && it->second.reason == kReadByTheRun)))
             it->second = entry;
     };
     std::lock_guard lock(m_mutex);
@@ -91,8 +99,11 @@ void LRunLedger::AddRule(Rule rule) {
     m_rules.push_back(std::move(rule));
 }
 
-std::u16string LRunLedger::Reason(const std::u16string& path, bool ownOutput,
+std::u16string LRunLedger::Reason(const std::u16string& path, Writer writer,
                                   const std::u16string& rewritten) const {
+    const bool ownOutput = writer != Writer::Any;
+    // An entry the asking writer planned itself.
+    auto own = [writer](const Entry& entry) { return writer != Writer::Any && entry.writer == writer; };
     LOutputTarget target;
     std::u16string reason;
     if (!InspectOutputTarget(qv::AbsolutePath(path), target, reason)) {
@@ -110,10 +121,10 @@ std::u16string LRunLedger::Reason(const std::u16string& path, bool ownOutput,
         std::lock_guard lock(m_mutex);
         if (target.exists)
             if (const auto it = m_byIdentity.find(target.identity);
-                it != m_byIdentity.end() && !(ownOutput && it->second.output))
+                it != m_byIdentity.end() && !own(it->second))
                 return it->second.reason;
         if (const auto it = m_byPlace.find({target.folder, target.name});
-            it != m_byPlace.end() && !(ownOutput && it->second.output))
+            it != m_byPlace.end() && !own(it->second))
             return it->second.reason;
         if (!ownOutput || target.exists)
             rules = m_rules;
@@ -124,9 +135,9 @@ std::u16string LRunLedger::Reason(const std::u16string& path, bool ownOutput,
     return {};
 }
 
-std::u16string LRunLedger::Refusal(const std::u16string& path, bool ownOutput,
+std::u16string LRunLedger::Refusal(const std::u16string& path, Writer writer,
                                    const std::u16string& rewritten) const {
-    const std::u16string reason = Reason(path, ownOutput, rewritten);
+    const std::u16string reason = Reason(path, writer, rewritten);
     return reason.empty() ? std::u16string() : OutputRefusalText(u"output file", path, reason);
 }
 

@@ -23,6 +23,11 @@ struct LOutputTarget;
 
 class LRunLedger {
 public:
+    // Every run's ledger holds the files of the settings store from its making.
+    LRunLedger();
+    LRunLedger(const LRunLedger&) = delete;
+    LRunLedger& operator=(const LRunLedger&) = delete;
+
     // Why a place no entry names must not be written (a place a batch unit's walk would read).
     using Rule = std::function<std::u16string(const LOutputTarget& target)>;
 
@@ -30,24 +35,29 @@ public:
     // checks"); a file entered before as read keeps its first reason, but kReadByTheRun gives
     // way to an exact one. Empty paths are ignored.
     void Add(const std::u16string& path, const std::u16string& reason);
-    // Enters a file the run's own work will write (a batch unit's conversion): refused to every
-    // other writer (the log, a post-run task), not to the work that writes it.
-    void AddOutput(const std::u16string& path, const std::u16string& reason);
+    // Who asks to write: any writer, the run's own work (a batch unit's conversion or signing),
+    // or the run's log.
+    enum class Writer { Any, Work, Log };
+    // Enters a file the run itself will write (a batch unit's conversion, the log): refused to
+    // every other writer (the log, a post-run task, a unit's output), not to the writer named.
+    // A file the run reads later (a DTD the log was pointed at) is refused to that writer too.
+    void AddOutput(const std::u16string& path, const std::u16string& reason, Writer writer = Writer::Work);
     // For places no entry names: a rule applies to every writer but a unit's own output, for
     // which it counts only where a file exists (a walk would read it).
     void AddRule(Rule rule);
 
-    // How an output asks: an output of the run's own work (ownOutput) may replace what the work
-    // itself planned to write and may make a file where a later walk will find it.
+    // How an output asks: an output of the run's own work (Writer::Work) may replace what the
+    // work itself planned to write and may make a file where a later walk will find it; the log
+    // (Writer::Log) may replace the log it planned.
     // Why the file at path must not be written, or empty: not a regular file ("not a regular
     // file: a FIFO"), or the reason of its entry or a rule. A file in a folder that does not
     // exist yet is none of the run's (the writer makes the folder or tells why it cannot).
     // rewritten: the file the work reads and was asked to write over with what it made of it
     // (a document signed in place); path may name it.
-    std::u16string Reason(const std::u16string& path, bool ownOutput = false,
+    std::u16string Reason(const std::u16string& path, Writer writer = Writer::Any,
                           const std::u16string& rewritten = {}) const;
     // "Unable to write output file to PATH\nReason: REASON", or empty when path may be written.
-    std::u16string Refusal(const std::u16string& path, bool ownOutput = false,
+    std::u16string Refusal(const std::u16string& path, Writer writer = Writer::Any,
                            const std::u16string& rewritten = {}) const;
 
     // While a scope lives, what the parser reads on its thread (documents, DTDs, schemas and
@@ -81,13 +91,14 @@ public:
     static void NoteRead(const std::u16string& path);
 
     static constexpr const char16_t* kReadByTheRun = u"it is a file the run reads";
+    static constexpr const char16_t* kSettingsFile = u"it is a file of the program's settings";
 
 private:
     struct Entry {
         std::u16string reason;
-        bool output = false;
+        Writer writer = Writer::Any; // Any: read by the run; else the writer that planned it
     };
-    void Enter(const std::u16string& path, const std::u16string& reason, bool output);
+    void Enter(const std::u16string& path, const std::u16string& reason, Writer writer);
     static bool Place(const std::string& native, std::pair<std::string, std::string>& place);
 
     // The paths entered as read, with the file each named then (device and inode; none when

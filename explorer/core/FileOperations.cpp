@@ -388,7 +388,7 @@ bool CopyBeside(std::u16string_view path, std::u16string& copyPath, std::u16stri
         source.pop_back();
     const std::size_t slash = source.rfind(u'/');
     const std::u16string fileName = slash == std::u16string::npos ? source : source.substr(slash + 1);
-    const std::u16string folder = slash == std::u16string::npos ? u"." : source.substr(0, slash + 1);
+    const std::u16string folder = slash == std::u16string::npos ? u"./" : source.substr(0, slash + 1);
     const std::u16string cannot = u"\"" + source + u"\" cannot be copied: ";
     if (fileName.empty() || fileName == u"." || fileName == u"..") {
         errorText = cannot + u"it names no file.";

@@ -55,7 +55,7 @@ bool BeginConversionRun(LValidateResults& results, const std::u16string& baseFol
 bool MayWriteConversionOutput(LValidateResults& results, const LRunLedger& ledger,
                               const std::u16string& outputPath) {
     // The task's own output: a batch planned to write it.
-    const std::u16string refusal = ledger.Refusal(outputPath, true);
+    const std::u16string refusal = ledger.Refusal(outputPath, LRunLedger::Writer::Work);
     if (refusal.empty())
         return true;
     AddTaskMessage(results, false, refusal, 0, 0);

@@ -30,6 +30,12 @@ std::string SideStylesheet(const std::string& href) {
            href + "'><x/></xsl:result-document></xsl:if></xsl:template></xsl:stylesheet>";
 }
 
+// The settings store below a case's folder (XDG_CONFIG_HOME=config).
+const std::string kSettings = "config/Ostrelin/HKEY_CURRENT_USER.reg";
+const std::string kSettingsHive = "# Quorvin settings store (registry hive), format 1\n[Software]\n"
+                                  "[Software\\Ostrelin]\n\"MaxCountParserResults\"=dword:000001f4\n";
+const std::string kSettingsReason = "it is a file of the program's settings";
+
 TEST(RunLedgerDrivers, EveryWriterRefusesEveryKindOfFileTheRunReads) {
     const std::string bin = (qv::test::BuildDir() / "bin").string() + "/";
     struct Case {
@@ -125,8 +131,67 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryKindOfFileTheRunReads) {
                                              (dir / "a.json").string(), (dir / "fifo").string()};
          },
          "fifo", "not a regular file: a FIFO"},
+        // The settings store is in every run's ledger: its hive, by name and by a link, and its
+        // lock file, whichever writer is pointed at them.
+        {"qv-xslt: the settings file",
+         [&](const fs::path& dir) {
+             return std::vector<std::string>{bin + "qv-xslt", "-o", (dir / kSettings).string(),
+                                             (dir / "part.xsl").string(), (dir / "in.xml").string()};
+         },
+         kSettings, kSettingsReason},
+        {"qv-xslt: a link to the settings file",
+         [&](const fs::path& dir) {
+             fs::create_symlink(dir / kSettings, dir / "settings.link");
+             return std::vector<std::string>{bin + "qv-xslt", "-o", (dir / "settings.link").string(),
+                                             (dir / "part.xsl").string(), (dir / "in.xml").string()};
+         },
+         "settings.link", kSettingsReason},
+        {"qv-xslt: the settings file's lock file",
+         [&](const fs::path& dir) {
+             return std::vector<std::string>{bin + "qv-xslt", "-o", (dir / kSettings).string() + ".lock",
+                                             (dir / "part.xsl").string(), (dir / "in.xml").string()};
+         },
+         kSettings + ".lock", kSettingsReason},
+        {"qv-convert-task xml2json --overwrite: the settings file",
+         [&](const fs::path& dir) {
+             return std::vector<std::string>{bin + "qv-convert-task", "xml2json", "--overwrite",
+                                             (dir / "in.xml").string(), (dir / kSettings).string()};
+         },
+         kSettings, kSettingsReason},
+        {"qv-convert-task json2xml --overwrite: the settings file",
+         [&](const fs::path& dir) {
+             return std::vector<std::string>{bin + "qv-convert-task", "json2xml", "--overwrite",
+                                             (dir / "a.json").string(), (dir / kSettings).string()};
+         },
+         kSettings, kSettingsReason},
+        {"qv-sign-choices: the settings file",
+         [&](const fs::path& dir) {
+             qv::test::WriteFileBytes(dir / "key.txt", "secret");
+             fs::permissions(dir / "key.txt", fs::perms::owner_read | fs::perms::owner_write);
+             return std::vector<std::string>{bin + "qv-sign-choices",
+                                             "--key",
+                                             "hmac",
+                                             "--hmac-file",
+                                             (dir / "key.txt").string(),
+                                             (dir / "in.xml").string(),
+                                             (dir / kSettings).string()};
+         },
+         kSettings, kSettingsReason},
+        {"qv-explorer-transform: an output named after its input in the settings folder",
+         [&](const fs::path& dir) {
+             qv::test::WriteFileBytes(dir / "HKEY_CURRENT_USER.xml", "<r/>");
+             return std::vector<std::string>{bin + "qv-explorer-transform",
+                                             "--ext",
+                                             "reg",
+                                             "-o",
+                                             (dir / kSettings).parent_path().string(),
+                                             (dir / "part.xsl").string(),
+                                             (dir / "HKEY_CURRENT_USER.xml").string()};
+         },
+         kSettings, kSettingsReason},
     };
     const std::vector<std::pair<std::string, std::string>> files = {
+        {kSettings, kSettingsHive},
         {"in.xml", "<r/>"},
         {"in2.xml", "<r2/>"},
         {"a.xml", "<a/>"},
@@ -148,6 +213,9 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryKindOfFileTheRunReads) {
         const std::vector<std::string> argv = c.prepare(dir.path());
         qv::test::ProgramOptions options;
         options.cwd = dir.path();
+        // The case's own settings store.
+        options.env = {"XDG_CONFIG_HOME=" + (dir / "config").string(),
+                       "XDG_DATA_HOME=" + (dir / "data").string()};
         const qv::test::ProgramRun run = qv::test::RunProgram(argv, options);
         EXPECT_NE(run.exitCode, 0) << run.out << run.err;
         const std::string said = run.out + run.err;
@@ -296,12 +364,32 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
                 "</batch_unit></batch_units></batch_settings>\n");
         return std::vector<std::string>{bin + "quorvin", (dir / "settings.xml").string()};
     };
+    // A batch whose log is name in folder: it validates a file with a DTD and an external entity
+    // and one that names its schema (which includes and imports) by xsi:noNamespaceSchemaLocation,
+    // saving the log as it goes. The files are read only as the run goes.
+    const Command batchLog = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+        qv::test::WriteFileBytes(dir / "chk" / "a.xml", "<!DOCTYPE r SYSTEM \"../d.dtd\"><r>&e;</r>");
+        qv::test::WriteFileBytes(dir / "chk" / "b.xml",
+                                 "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                                 "xsi:noNamespaceSchemaLocation='../main.xsd'/>");
+        qv::test::WriteFileBytes(dir / "settings.xml",
+                                 "<batch_settings><batch_units><log_document path=\"" +
+                                     (folder / name).string() +
+                                     "\"/><options save_logdoc=\"true\"/>"
+                                     "<batch_unit type=\"validation\" validator=\"XercesC-SAX\">"
+                                     "<folder_settings folder=\"" +
+                                     (dir / "chk").string() +
+                                     "\" subfolders=\"false\"/><file_extensions><extension>xml</extension>"
+                                     "</file_extensions></batch_unit></batch_units></batch_settings>\n");
+        return std::vector<std::string>{bin + "quorvin", (dir / "settings.xml").string()};
+    };
     struct Case {
         std::string writer;
         Command command;
         std::string refused; // below the case's folder
         std::string reason;
         bool batch = false; // the refusal is in the log; the run goes on
+        std::string what = "output file";
     };
     const std::string module = "it is a module of the transformation's stylesheet";
     const std::vector<Case> cases = {
@@ -332,6 +420,11 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
         {"qv-convert-task xml2json", toJSON, "d.dtd", read},
         {"quorvin json2xml unit", batch, "xin/part.xml", read, true},
         {"quorvin json2xml unit", batch, "xin/other.xml", read, true},
+        {"quorvin log", batchLog, "d.dtd", read, false, "log file"},
+        {"quorvin log", batchLog, "e.ent", read, false, "log file"},
+        {"quorvin log", batchLog, "main.xsd", read, false, "log file"},
+        {"quorvin log", batchLog, "part.xsd", read, false, "log file"},
+        {"quorvin log", batchLog, "other.xsd", read, false, "log file"},
     };
     enum class Naming { Name, Link, FolderLink };
     for (const Case& c : cases) {
@@ -368,8 +461,8 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
                 EXPECT_NE(run.exitCode, 0) << said;
             const std::string target = (folder / name).lexically_normal().string();
             const std::string as = (folder / name).string();
-            EXPECT_TRUE(said.find("Unable to write output file to " + as) != std::string::npos ||
-                        said.find("Unable to write output file to " + target) != std::string::npos)
+            EXPECT_TRUE(said.find("Unable to write " + c.what + " to " + as) != std::string::npos ||
+                        said.find("Unable to write " + c.what + " to " + target) != std::string::npos)
                 << said;
             EXPECT_NE(said.find("Reason: " + c.reason), std::string::npos) << said;
             for (const auto& [file, bytes] : kParsedFiles)

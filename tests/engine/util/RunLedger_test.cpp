@@ -13,6 +13,7 @@
 #include "engine/validation/SchemaReferences.h"
 #include "platform/FileUrl.h"
 #include "platform/Utf.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 
@@ -23,8 +24,9 @@ using qv::test::U16Path;
 namespace {
 
 // Every way an output can name a file of the ledger, against every kind of entry: a file read,
-// a file the run's own work will write, a place with no file yet, and a rule's place; and what
-// passes. Entered one by one and as a listing whose folders are looked up once.
+// a file the run's own work will write, the log (which its writer may write until the run reads
+// it), a place with no file yet, and a rule's place; and what passes. Entered one by one and as a listing
+// whose folders are looked up once.
 TEST(RunLedger, AnOutputIsRefusedByPlaceAndByIdentity) {
     for (const bool listing : {false, true}) {
         SCOPED_TRACE(listing ? "entered as a listing" : "entered one by one");
@@ -54,46 +56,62 @@ TEST(RunLedger, AnOutputIsRefusedByPlaceAndByIdentity) {
         // Entered as read after being planned: read wins.
         ledger.AddOutput(U16Path(dir / "both.xml"), u"it is planned");
         ledger.Add(U16Path(dir / "both.xml"), u"it is read too");
+        ledger.AddOutput(U16Path(dir / "log.xml"), u"it is the log", LRunLedger::Writer::Log);
+        // The log pointed at a DTD a document names, read once the run is under way.
+        qv::test::WriteFileBytes(dir / "dtd-log.xml", "<!ELEMENT r ANY>");
+        ledger.AddOutput(U16Path(dir / "dtd-log.xml"), u"it is the log", LRunLedger::Writer::Log);
+        ledger.Add(U16Path(dir / "dtd-log.xml"), LRunLedger::kReadByTheRun);
         ledger.AddRule([&](const LOutputTarget& target) {
             return target.name == "walked.xml" || target.name == "new-walked.xml"
                        ? std::u16string(u"it is walked")
                        : std::u16string();
         });
 
+        constexpr auto any = LRunLedger::Writer::Any;
+        constexpr auto work = LRunLedger::Writer::Work;
+        constexpr auto log = LRunLedger::Writer::Log;
         const struct {
             std::string output;
-            bool ownOutput;
+            LRunLedger::Writer writer;
             const char* reason; // null: may be written
         } cases[] = {
-            {"read.xml", false, "it is read"},
-            {"read.xml", true, "it is read"},
-            {"./read.xml", false, "it is read"},
-            {"sub/../read.xml", false, "it is read"},
-            {"link.xml", false, "it is read"},           // a link to it
-            {"hard.xml", false, "it is read"},           // a second name
-            {"sublink/inner.xml", false, "it is inner"}, // through a linked folder
-            {"sub/vialink.xml", false, "it is via the link"},
-            {"sublink/vialink.xml", false, "it is via the link"},
-            {"later.log", false, "it is the log"}, // its place, before it exists
-            {"later.log", true, "it is the log"},
-            {"planned.xml", false, "it is planned"},
-            {"planned.xml", true, nullptr}, // the work that planned it writes it
-            {"both.xml", true, "it is read too"},
-            {"walked.xml", false, "it is walked"},
-            {"walked.xml", true, "it is walked"}, // a file a walk reads
-            {"new-walked.xml", false, "it is walked"},
-            {"new-walked.xml", true, nullptr}, // a walk may find what the work makes
-            {"fifo", false, "not a regular file: a FIFO"},
-            {"fifo", true, "not a regular file: a FIFO"},
-            {"sub", false, "not a regular file: a folder"},
-            {"free.xml", false, nullptr},
-            {"new.xml", false, nullptr},
-            {"missing/new.xml", false, nullptr}, // a folder still to be made
+            {"read.xml", any, "it is read"},
+            {"read.xml", work, "it is read"},
+            {"./read.xml", any, "it is read"},
+            {"sub/../read.xml", any, "it is read"},
+            {"link.xml", any, "it is read"},           // a link to it
+            {"hard.xml", any, "it is read"},           // a second name
+            {"sublink/inner.xml", any, "it is inner"}, // through a linked folder
+            {"sub/vialink.xml", any, "it is via the link"},
+            {"sublink/vialink.xml", any, "it is via the link"},
+            {"later.log", any, "it is the log"}, // its place, before it exists
+            {"later.log", work, "it is the log"},
+            {"planned.xml", any, "it is planned"},
+            {"planned.xml", work, nullptr}, // the work that planned it writes it
+            {"both.xml", work, "it is read too"},
+            {"walked.xml", any, "it is walked"},
+            {"walked.xml", work, "it is walked"}, // a file a walk reads
+            {"new-walked.xml", any, "it is walked"},
+            {"new-walked.xml", work, nullptr}, // a walk may find what the work makes
+            {"fifo", any, "not a regular file: a FIFO"},
+            {"fifo", work, "not a regular file: a FIFO"},
+            {"sub", any, "not a regular file: a folder"},
+            {"log.xml", any, "it is the log"},
+            {"log.xml", work, "it is the log"}, // a unit's output over the log
+            {"log.xml", log, nullptr},
+            {"planned.xml", log, "it is planned"},
+            {"dtd-log.xml", log, "it is a file the run reads"},
+            {"dtd-log.xml", any, "it is a file the run reads"},
+            {"free.xml", any, nullptr},
+            {"new.xml", any, nullptr},
+            {"missing/new.xml", any, nullptr}, // a folder still to be made
         };
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.output + (c.ownOutput ? " (own output)" : ""));
+            SCOPED_TRACE(c.output + (c.writer == work  ? " (own output)"
+                                     : c.writer == log ? " (the log)"
+                                                       : ""));
             const std::u16string path = U16Path(dir.path()) + u"/" + qv::U16(c.output);
-            const std::u16string refusal = ledger.Refusal(path, c.ownOutput);
+            const std::u16string refusal = ledger.Refusal(path, c.writer);
             if (!c.reason) {
                 EXPECT_EQ(U8(refusal), "");
                 continue;
@@ -101,6 +119,23 @@ TEST(RunLedger, AnOutputIsRefusedByPlaceAndByIdentity) {
             EXPECT_EQ(U8(refusal), "Unable to write output file to " + U8(path) + "\nReason: " + c.reason);
         }
     }
+}
+
+// Every ledger, whoever makes it, holds the settings store's files from its making: each hive,
+// the current user's also before it exists, their lock files and the history database.
+TEST(RunLedger, EveryLedgerHoldsTheSettingsStore) {
+    qv::test::TempDir dir;
+    const qv::test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    const qv::test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    qv::test::WriteFileBytes(dir / "config" / "Ostrelin" / "OTHER_HIVE.reg", "# hive\n");
+    qv::test::WriteFileBytes(dir / "config" / "Ostrelin" / "notes.txt", "mine");
+    const LRunLedger ledger;
+    for (const char* file : {"config/Ostrelin/HKEY_CURRENT_USER.reg",
+                             "config/Ostrelin/HKEY_CURRENT_USER.reg.lock", "config/Ostrelin/OTHER_HIVE.reg",
+                             "config/Ostrelin/OTHER_HIVE.reg.lock", "data/Ostrelin/quorvin.db"})
+        for (const auto writer : {LRunLedger::Writer::Any, LRunLedger::Writer::Work, LRunLedger::Writer::Log})
+            EXPECT_EQ(U8(ledger.Reason(U16Path(dir / file), writer)), U8(LRunLedger::kSettingsFile)) << file;
+    EXPECT_EQ(U8(ledger.Reason(U16Path(dir / "config" / "Ostrelin" / "notes.txt"))), "");
 }
 
 // What the parser reads while a scope lives on the thread enters the ledger; other threads and

@@ -275,6 +275,26 @@ TEST(FileOperations, CopyBesideNeverWritesOverAFileAndCopiesFoldersWhole) {
     EXPECT_TRUE(error.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "d - Copy (3)"));
 
+    // A bare name and one with "./", from inside the folder: the copy lands beside it, under the
+    // same name either way.
+    {
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        struct Back {
+            std::filesystem::path to;
+            ~Back() { std::filesystem::current_path(to); }
+        } back{before};
+        ASSERT_TRUE(CopyBeside(u"a.xml", copy, error)) << qv::U8(error);
+        EXPECT_EQ(ReadFileBytes(dir / "a - Copy (3).xml"), "<a/>");
+        ASSERT_TRUE(CopyBeside(u"./a.xml", copy, error)) << qv::U8(error);
+        EXPECT_EQ(ReadFileBytes(dir / "a - Copy (4).xml"), "<a/>");
+        ASSERT_TRUE(CopyBeside(u"d", copy, error)) << qv::U8(error);
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "d - Copy (3)"));
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+    std::filesystem::remove_all(dir / "d - Copy (3)");
+
     // A file that is not there, and the parent entry: refused with a message.
     for (const std::u16string& bad : {U16Path(dir / "missing.xml"), U16Path(dir / "..")}) {
         error.clear();
