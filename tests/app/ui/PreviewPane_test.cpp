@@ -231,6 +231,41 @@ TEST_F(PreviewPane, ShowsTheTransformedDocumentAsHTMLAndAsTextFollowingTheActive
     EXPECT_EQ(m_glue.GetPreview().GetFiles().GetCount(), 2u);
 }
 
+// An association made in the Quick Associations pane shows in the Preview without Refresh: once
+// the path typed names a file, and the pane empties when the association is taken away.
+TEST_F(PreviewPane, ThePreviewFollowsAStylesheetAssociationAtOnce) {
+    Write("list.xsl", kStylesheet);
+    LQuorvinDocument* list = Open(Write("list.xml", "<list><item>one</item><item>two</item></list>\n"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitForRuns());
+    EXPECT_FALSE(WebShown());
+    const LPreviewJobs& runs = m_glue.GetPreview().GetRuns();
+
+    // Typed key by key: a path that names no file yet starts no run (a run started stays
+    // running until the window has taken its answer).
+    for (const char16_t* typed : {u"l", u"list", u"list.xs"}) {
+        list->SetAssociations({typed, u"", u"", false});
+        EXPECT_FALSE(runs.IsRunning(list)) << qv::U8(typed);
+    }
+    list->SetAssociations({u"list.xsl", u"", u"", false});
+    EXPECT_TRUE(runs.IsRunning(list));
+    ASSERT_TRUE(WaitForRuns());
+    ASSERT_NE(m_pane->GetWebView(), nullptr) << "no web view backend";
+    EXPECT_TRUE(WebShown());
+    EXPECT_NE(ShownText("TWO").find("ONE"), std::string::npos);
+    SaveScreenshot("followed-association");
+
+    // The same association told again (the pane tells each field) starts nothing more.
+    list->SetAssociations({u"list.xsl", u"", u"", false});
+    EXPECT_FALSE(runs.IsRunning(list));
+
+    // Taken away: the pane empties.
+    list->SetAssociations({});
+    ASSERT_TRUE(WaitForRuns());
+    EXPECT_FALSE(WebShown());
+    EXPECT_TRUE(SeenDialogs().empty());
+}
+
 TEST_F(PreviewPane, AnEditedHTMLDocumentShowsItsTextAndLeavesItsFile) {
     const fs::path page = Write("page.html", "<html><body><h1>Saved heading</h1></body></html>\n");
     const std::string bytes = qv::test::ReadFileBytes(page);
