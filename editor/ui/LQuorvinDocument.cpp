@@ -388,14 +388,14 @@ void LQuorvinDocument::OnIdle() {
         text->OnIdleUpdate();
 }
 
-bool LQuorvinDocument::OnEditCommand(int commandId) {
+bool LQuorvinDocument::OnEditCommand(int commandId, LEditReach reach) {
     LQuorvinView* view = GetActiveView();
-    return view && view->OnEditCommand(commandId);
+    return view && view->OnEditCommand(commandId, reach);
 }
 
-bool LQuorvinDocument::OnUpdateEditCommand(LCommandUpdate& update) {
+bool LQuorvinDocument::OnUpdateEditCommand(LCommandUpdate& update, LEditReach reach) {
     LQuorvinView* view = GetActiveView();
-    return view && view->OnUpdateEditCommand(update);
+    return view && view->OnUpdateEditCommand(update, reach);
 }
 
 void LQuorvinDocument::PrepareClose() {

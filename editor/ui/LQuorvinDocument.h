@@ -120,8 +120,8 @@ public:
     bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
               bool regularExpression);
     void OnIdle();
-    bool OnEditCommand(int commandId);
-    bool OnUpdateEditCommand(LCommandUpdate& update);
+    bool OnEditCommand(int commandId, LEditReach reach = LEditReach::FocusedView);
+    bool OnUpdateEditCommand(LCommandUpdate& update, LEditReach reach = LEditReach::FocusedView);
     void PrepareClose();
 
     // The modified flag; set by the editor area from the views' save points.
