@@ -135,6 +135,8 @@ LSampleFilesDlg::LSampleFilesDlg(wxWindow* parent) : LCentredDialog(parent, wxID
     sizer->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, gap);
     SetSizerAndFit(sizer);
     Bind(wxEVT_BUTTON, &LSampleFilesDlg::OnOK, this, wxID_OK);
+    // Escape and the window's close box come here as Cancel too.
+    Bind(wxEVT_BUTTON, &LSampleFilesDlg::OnCancel, this, wxID_CANCEL);
 }
 
 bool LSampleFilesDlg::TransferDataToWindow() {
@@ -143,6 +145,11 @@ bool LSampleFilesDlg::TransferDataToWindow() {
     m_batchLogBox->SetValue(m_batchLog != 0);
     m_jsonSampleBox->SetValue(m_jsonSample != 0);
     return true;
+}
+
+void LSampleFilesDlg::OnCancel(wxCommandEvent&) {
+    m_dontShowAgain = m_dontShow->GetValue() ? 1 : 0;
+    EndModal(wxID_CANCEL);
 }
 
 void LSampleFilesDlg::OnOK(wxCommandEvent&) {
