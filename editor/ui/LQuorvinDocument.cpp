@@ -657,8 +657,11 @@ bool LQuorvinDocument::Save(bool saveAs) {
             if (extension.empty())
                 extension = u"xml";
         }
-        // A new document is offered the folder the File Explorer lists, not the process's own.
-        const std::u16string listed = m_services ? m_services->GetSettings().m_ExplorerLastFolder : u"";
+        // A new document is offered its source's folder when it was made from one, else the
+        // folder the File Explorer lists, not the process's own.
+        const std::u16string listed = !m_saveFolder.empty() ? m_saveFolder
+                                      : m_services          ? m_services->GetSettings().m_ExplorerLastFolder
+                                                            : u"";
         path = m_path.empty() ? CombinePath(listed, name) : m_path;
         if (!ShowSaveFileDialog(
                 path, u"Save document as ...",
