@@ -168,14 +168,16 @@ LQuorvinFeedbackDlg::LQuorvinFeedbackDlg(wxWindow* parent) : LCentredDialog(pare
     m_label2->SetMinSize(FromDIP(wxSize(kTextWidth, -1)));
     sizer->Add(m_label1, 0, wxLEFT | wxRIGHT | wxTOP, gap);
     sizer->Add(m_label2, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
+    // The offer first, as the dialog reads ("Open ..." or "No, thanks"), not in the toolkit's order
+    // of a standard button row, which puts the affirmative button last.
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_CANCEL, "No, thanks"), 0, wxRIGHT, gap / 2);
     auto* open = new wxButton(this, wxID_OK, "Open online feedback form!");
     open->SetDefault();
     // The focus on the default button: a focused "No, thanks" would take Enter itself.
     open->SetFocus();
-    buttons->Add(open);
+    buttons->Add(open, 0, wxRIGHT, gap / 2);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "No, thanks"));
     sizer->Add(buttons, 0, wxEXPAND | wxALL, gap);
     SetSizer(sizer);
 }
