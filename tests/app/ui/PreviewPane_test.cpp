@@ -429,10 +429,10 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     LQuorvinDocument* list = Open(Write("list.xml", GatedList(gate)));
     ASSERT_NE(list, nullptr);
     const fs::path generated = qv::Utf16ToUtf8(list->GetPreviewFile().path);
+    // The association starts the run at once (its gate answers one request: no Refresh); the
+    // window goes on while the run waits at the gate.
     list->SetAssociations({u"slow.xsl", u"", u"", false});
-
-    // Refresh returns while the run waits at the gate.
-    Tool(cmd::kRefreshPreview);
+    Pump(30ms);
     ASSERT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
     EXPECT_TRUE(m_pane->IsUpdating());
     EXPECT_EQ(m_pane->GetUpdatingText(), "Updating preview...");
@@ -484,8 +484,8 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     SaveScreenshot("newest-wins");
 
     // The slow stylesheet alone shows once done.
-    list->SetAssociations({u"slow.xsl", u"", u"", false});
-    Tool(cmd::kRefreshPreview);
+    list->SetAssociations({u"slow.xsl", u"", u"", false}); // starts the run
+    Pump(30ms);
     EXPECT_TRUE(m_pane->IsUpdating());
     gate.Release("second");
     EXPECT_NE(ShownText("Slow second").find("Slow second"), std::string::npos);
@@ -510,8 +510,8 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     EXPECT_FALSE(m_pane->IsUpdating());
 
     // Closed during its run: nothing shows and no file is left.
-    list->SetAssociations({u"slow.xsl", u"", u"", false});
-    Tool(cmd::kRefreshPreview);
+    list->SetAssociations({u"slow.xsl", u"", u"", false}); // starts the run
+    Pump(30ms);
     ASSERT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
     ASSERT_TRUE(m_glue.GetEditor().CloseDocument(list, true));
     Pump(30ms);
@@ -536,6 +536,7 @@ TEST_F(PreviewPane, OptionsOkDuringASlowRunMakesANewEngineWhileTheRunEndsOnItsOw
     Write("list.xsl", kStylesheet);
     LQuorvinDocument* list = Open(Write("list.xml", GatedList(gate)));
     ASSERT_NE(list, nullptr);
+    // The association starts the run at once (its gate answers one request: no Refresh).
     list->SetAssociations({u"slower.xsl", u"", u"", false});
     std::weak_ptr<LTransformXSL_Saxon> first;
 
@@ -547,7 +548,6 @@ TEST_F(PreviewPane, OptionsOkDuringASlowRunMakesANewEngineWhileTheRunEndsOnItsOw
     m_glue.GetOptions().SetSheetHook([&](LQuorvinAppSettings& sheet) {
         sheet.CallAfter([&] {
             EXPECT_TRUE(RunUntil([&] { return sheet.IsShownOnScreen(); }));
-            Tool(cmd::kRefreshPreview);
             EXPECT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
             first = m_saxon;
             wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
