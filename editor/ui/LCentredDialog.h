@@ -24,11 +24,9 @@ private:
 
     wxDialog& m_dialog;
     bool m_bound = false;
-    // From showing until the dialog is seen where it was asked to stand.
+    // From showing until the window manager has placed it (it moved it, or activated it).
     bool m_placing = false;
     wxPoint m_placedAt;
-    static constexpr int kMaxCorrections = 3;
-    int m_corrections = 0;
 };
 
 class LCentredDialog : public wxDialog {
