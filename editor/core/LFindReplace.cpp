@@ -43,7 +43,8 @@ LFindOutcome ReplaceAllInRange(LFindReplaceTarget& target, const LFindSettings& 
     }
     target.BeginUndoAction();
     std::int64_t at = from;
-    std::int64_t last = -1; // after the last replacement
+    // The caret stays by the text it stood at: moved by the replacements before it.
+    std::int64_t caret = selection.start;
     for (;;) {
         target.SetCaret(at);
         if (!target.Find(settings, true))
@@ -63,15 +64,16 @@ LFindOutcome ReplaceAllInRange(LFindReplaceTarget& target, const LFindSettings& 
         if (!step.replaced)
             break; // the text takes no change (read-only)
         ++outcome.replacements;
+        if (found.end <= caret)
+            caret += step.lengthChange;
         at = found.end + step.lengthChange;
         to += step.lengthChange;
-        last = at;
     }
     target.TakeFailure(outcome.error);
     if (inSelection && !selection.Empty())
         target.Select(from, to);
-    else if (last >= 0)
-        target.SetCaret(last);
+    else if (outcome.replacements > 0)
+        target.SetCaret(caret);
     else
         target.Select(selection.start, selection.end);
     target.EndUndoAction();

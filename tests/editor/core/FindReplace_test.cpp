@@ -289,7 +289,7 @@ TEST(RunFindReplace, WholeWordsAndCaseAsTheEditorTellsThem) {
 
 TEST(RunFindReplace, ReplaceAllAsksNothingCountsAndOneUndoActionHoldsEverything) {
     TextView view("a-b a-b a-b");
-    view.Select(6, 6); // the caret after the second one
+    view.Select(4, 4); // the caret before the second one
     const LFindOutcome outcome = view.Run(Settings("a-b", "c"), kReplaceAll);
     EXPECT_EQ(view.Text(), "c c c");
     EXPECT_EQ(outcome.replacements, 3);
@@ -297,7 +297,7 @@ TEST(RunFindReplace, ReplaceAllAsksNothingCountsAndOneUndoActionHoldsEverything)
     EXPECT_EQ(view.m_asked, 0);
     EXPECT_EQ(view.m_buffer.GetUndoDepth(), 0);
     EXPECT_EQ(view.m_buffer.GetReplaceCount(), 3);
-    EXPECT_EQ(view.Start(), 5); // after the last one replaced
+    EXPECT_EQ(view.Start(), 2); // before the second one still
 
     TextView none("x y");
     none.Select(1, 2);
