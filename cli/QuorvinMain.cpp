@@ -278,7 +278,7 @@ unsigned ResolveWorkers(const QuorvinEnvironment& environment, std::ostream& err
         return value;
     WriteLine(err, "Warning: " + std::string(kWorkersVariable) + "=\"" + setting +
                        "\" is not a number from 1 to " + std::to_string(kMaxWorkers) + "; " +
-                       std::to_string(cores) + " workers check the files.");
+                       WorkersCheckTheFiles(cores));
     return cores;
 }
 

@@ -103,6 +103,7 @@ inline constexpr LCommandNumbers kList[] = {
     One(cmd::kConvertJSONToCSV),
     One(cmd::kPaneRegularExpression),
     One(cmd::kPaneReplaceAll),
+    One(cmd::kPaneInSelection),
     One(cmd::kGoToLine),
     One(cmd::kHelpContents),
     One(cmd::kFileOpenSelected),

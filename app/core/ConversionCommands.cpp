@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/core/LExplorerRuns.h"
+#include "app/core/SignCommands.h"
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/util/LMemChunkBuffer.h"
@@ -47,6 +48,23 @@ std::u16string ReplaceFileExtension(std::u16string_view path, std::u16string_vie
     std::u16string result(path.substr(0, end));
     result += newExtension;
     return result;
+}
+
+std::u16string OutputDocumentName(std::u16string_view wanted, std::u16string_view postfix,
+                                  const std::function<bool(const std::u16string&)>& taken) {
+    std::u16string name(wanted);
+    if (!taken || !taken(name))
+        return name;
+    const std::u16string base = postfix.empty() ? name : SignedDocumentName(wanted, postfix);
+    if (!postfix.empty() && !taken(base))
+        return base;
+    // Bounded: a name is free long before, as only so many documents and files can be there.
+    for (int n = 2; n < 100000; ++n) {
+        name = SignedDocumentName(base, qv::Utf8ToUtf16(std::to_string(n)));
+        if (!taken(name))
+            return name;
+    }
+    return base;
 }
 
 std::u16string NoWhitespaceOutputPath(std::u16string_view inputPath) {
@@ -317,6 +335,16 @@ void LCSVImportModel::RenameColumn(std::size_t column, std::u16string_view label
     RefreshOutput();
 }
 
+namespace {
+
+// The value a CSV reader takes from a field: the reader leaves a quoted field's quotes doubled.
+void UndoubleQuotes(std::u16string& field) {
+    for (std::size_t pair = 0; (pair = field.find(u"\"\"", pair)) != std::u16string::npos; ++pair)
+        field.erase(pair, 1);
+}
+
+} // namespace
+
 LTextTable LCSVImportModel::InputPreview() {
     LTextTable table;
     m_reader.Rewind();
@@ -326,10 +354,8 @@ LTextTable LCSVImportModel::InputPreview() {
             for (std::size_t i = 0; i < fields.size(); ++i)
                 table.columns.push_back(u"Column " + qv::U16(std::to_string(i + 1)));
         fields.resize(std::min(fields.size(), table.columns.size()));
-        // The value as the conversion writes it: the reader leaves a quoted field's quotes doubled.
         for (std::u16string& field : fields)
-            for (std::size_t pair = 0; (pair = field.find(u"\"\"", pair)) != std::u16string::npos; ++pair)
-                field.erase(pair, 1);
+            UndoubleQuotes(field);
         table.rows.push_back(fields);
     }
     m_readError = m_reader.HasError() ? m_reader.GetErrorText() : std::u16string();
@@ -480,6 +506,9 @@ LJSON2CSVPreview MakeJSON2CSVPreview(const std::u16string& json, LJSON2CSVOption
         if (row < skip)
             continue;
         fields.resize(std::min(fields.size(), preview.table.columns.size()));
+        // Each cell shows the value a reader of the CSV gets, as the import's preview does.
+        for (std::u16string& field : fields)
+            UndoubleQuotes(field);
         preview.table.rows.push_back(fields);
     }
     return preview;

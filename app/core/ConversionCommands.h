@@ -38,6 +38,15 @@ inline constexpr int kCopyJSONPointer = 33023;
 // path component loses its extension ("dir.v2/data" keeps "dir.v2"), and a leading dot is part
 // of the name (".config" gives ".config.json").
 std::u16string ReplaceFileExtension(std::u16string_view path, std::u16string_view newExtension);
+// The display name of a document the program made from another: wanted (the source's name with
+// the output's extension, or signing's "order_signed.xml") while taken says no for it (no open
+// document shows that name, no file of that name stands where it would be saved); else with
+// postfix before the extension ("po_converted.xml"), then numbered ("po_converted2.xml"). An
+// empty postfix goes to the numbers at once ("order_signed2.xml").
+std::u16string OutputDocumentName(std::u16string_view wanted, std::u16string_view postfix,
+                                  const std::function<bool(const std::u16string&)>& taken);
+// The postfix of a converted document's own name.
+inline constexpr std::u16string_view kConvertedPostfix = u"_converted";
 // What "Save JSON output" proposes: the input without its extension plus " no whitespace.json".
 std::u16string NoWhitespaceOutputPath(std::u16string_view inputPath);
 

@@ -17,9 +17,17 @@ LEditDecision RouteEditCommand(const LEditFocusState& state, int id) {
         return {LEditTarget::Document, true};
     if (state.xpathEditorFocused)
         return {LEditTarget::XPathPane, true};
-    if (!state.textEntryFocused)
+    const bool undo = id == cmd::kEditUndo || id == cmd::kEditRedo;
+    const bool fromOutside = state.page == LMainTabPage::Editor && state.documentTakesUnfocused;
+    if (!state.textEntryFocused) {
+        if (fromOutside && (undo || !state.listFocused))
+            return {LEditTarget::DocumentUnfocused, true};
         return {};
+    }
     const bool editable = state.textEntryEditable;
+    // Undo and Redo follow the document once the entry has nothing of its own to undo.
+    if (fromOutside && undo && (id == cmd::kEditRedo || !(state.textEntryCanUndo && editable)))
+        return {LEditTarget::DocumentUnfocused, true};
     switch (id) {
     case cmd::kEditCopy:
         return {LEditTarget::TextEntry, state.textEntryHasSelection};

@@ -75,16 +75,18 @@ bool CloseAllDocuments(LOpenDocuments& documents, bool endOfSession) {
 }
 
 bool LAppExit::SaveAllModified(bool endOfSession) {
-    // Marked only once users saw it: a dialog still to come must not count as shown.
-    if (!endOfSession && m_services.ShowFeedbackDialog())
-        m_services.MarkFeedbackDialogShown();
     LOpenDocuments* documents = m_services.GetOpenDocuments();
     if (endOfSession && documents)
         m_services.KeepRecoveryCopies(*documents);
     if (documents && !CloseAllDocuments(*documents, endOfSession))
         return false;
-    if (!endOfSession)
+    if (!endOfSession) {
         m_services.RemoveRecoveryCopies();
+        // Only once the program really closes (a user who cancels a save question goes on), and
+        // marked only once users saw it: a dialog still to come must not count as shown.
+        if (m_services.ShowFeedbackDialog())
+            m_services.MarkFeedbackDialogShown();
+    }
     m_services.StopBackgroundJobs();
     return true;
 }

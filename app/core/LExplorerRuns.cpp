@@ -452,6 +452,15 @@ LExplorerRunOutcome RunExplorerCheck(LExplorerCheck check, const std::vector<LEx
     return outcome;
 }
 
+std::u16string FindInvalidNothingFoundMessage(bool wellFormed, std::int32_t checked, bool cancelled) {
+    if (checked <= 0)
+        return wellFormed ? u"No files found for well-formed check." : u"No files found to validate.";
+    // Files were checked and none failed: say how many, so that it never reads as an empty walk.
+    const std::u16string count = qv::Utf8ToUtf16(std::to_string(checked));
+    return u"No invalid files among " + count + (checked == 1 ? u" file" : u" files") + u" checked" +
+           (cancelled ? u" before Cancel." : u".");
+}
+
 LExplorerRunOutcome RunFindInvalid(const std::u16string& folder, const LFindInvalidOptions& options,
                                    bool wellFormed, const LExplorerRunSettings& settings,
                                    LExplorerRunPump& pump, LExplorerRunStatus& status,
@@ -478,8 +487,8 @@ LExplorerRunOutcome RunFindInvalid(const std::u16string& folder, const LFindInva
     outcome.checked = found.size();
     if (found.empty()) {
         status.SetStatusText({});
-        report.ShowMessage(wellFormed ? u"No files found for well-formed check."
-                                      : u"No files found to validate.");
+        report.ShowMessage(
+            FindInvalidNothingFoundMessage(wellFormed, run.GetCheckedCount(), outcome.cancelled));
         return outcome;
     }
     status.SetStatusText(u"Displaying results...");

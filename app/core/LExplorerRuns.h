@@ -193,8 +193,11 @@ struct LFindInvalidOptions {
 // Walks the folder (with its subfolders when asked) and checks the files with a listed
 // extension: well-formed mode reports every checked file, validation mode those that were
 // validated to the end and failed. Cancel stops the walk after the file in hand; what was found
-// so far is reported. No findings: the message "No files found to validate." or "No files found
-// for well-formed check.".
+// so far is reported. No findings: FindInvalidNothingFoundMessage.
+// What a run without findings says: "No files found to validate." (or "... for well-formed
+// check.") when no file had a listed extension, else "No invalid files among N files checked."
+std::u16string FindInvalidNothingFoundMessage(bool wellFormed, std::int32_t checked, bool cancelled);
+
 LExplorerRunOutcome RunFindInvalid(const std::u16string& folder, const LFindInvalidOptions& options,
                                    bool wellFormed, const LExplorerRunSettings& settings,
                                    LExplorerRunPump& pump, LExplorerRunStatus& status,

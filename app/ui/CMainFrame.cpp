@@ -23,6 +23,7 @@
 #include "app/ui/LFirstPaintWatch.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
+#include "editor/ui/LReportCtrl.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -584,14 +585,19 @@ LEditFocusState CMainFrame::CurrentEditState(int commandId) const {
         state.viewerTextFocused = viewer->TakesEditCommand(commandId);
     if (auto* document = ReceiverFor(LEditTarget::Document); document && state.page == LMainTabPage::Editor)
         state.documentHandles = document->TakesEditCommand(commandId);
+    if (auto* document = ReceiverFor(LEditTarget::DocumentUnfocused);
+        document && state.page == LMainTabPage::Editor && !state.documentHandles)
+        state.documentTakesUnfocused = document->TakesEditCommand(commandId);
     if (auto* xpath = ReceiverFor(LEditTarget::XPathPane))
         state.xpathEditorFocused = xpath->TakesEditCommand(commandId);
     wxWindow* focus = wxWindow::FindFocus();
     // The list's rows take the focus in a window of their own inside it.
     for (wxWindow* window = focus; window; window = window->GetParent())
-        if (wxDynamicCast(window, wxListCtrl)) {
+        if (wxDynamicCast(window, wxListCtrl) || dynamic_cast<LReportCtrl*>(window)) {
             wxWindow* explorer = GetPage(LMainTabPage::FileExplorer);
-            state.explorerListFocused = explorer && explorer->IsDescendant(window);
+            state.explorerListFocused =
+                wxDynamicCast(window, wxListCtrl) && explorer && explorer->IsDescendant(window);
+            state.listFocused = true;
             break;
         }
     if (auto* entry = focus ? dynamic_cast<wxTextEntry*>(focus) : nullptr) {
@@ -653,6 +659,7 @@ void CMainFrame::OnUpdateEditCommand(wxUpdateUIEvent& event) {
     switch (decision.target) {
     case LEditTarget::LargeFileViewer:
     case LEditTarget::Document:
+    case LEditTarget::DocumentUnfocused:
     case LEditTarget::XPathPane:
         // Asking the parts for their state may have run events (a wait for the clipboard's
         // answer) that took the receiver away.

@@ -225,7 +225,7 @@ private:
     LCertificateButtons m_certificateButtons;
     bool m_certificateSeparator = false; // the buttons' separator is on the toolbar
     std::function<void()> m_certificateSettingsOpener;
-    std::array<LEditCommandReceiver*, 6> m_editReceivers{}; // by LEditTarget
+    std::array<LEditCommandReceiver*, 7> m_editReceivers{}; // by LEditTarget
     std::set<int> m_boundCommands;
     const LCommandStateSource* m_commandState = nullptr;
     std::map<LEnablingGlue, std::function<void(wxUpdateUIEvent&)>> m_enablers;

@@ -36,6 +36,14 @@ public:
     virtual bool CloseAllDocuments() = 0;
 };
 
+// Where a document the program made comes from: the source's path (empty: none), whose folder
+// Save As starts in and where a file of the same name makes the output's name taken, and the
+// postfix of a name of its own (OutputDocumentName).
+struct LOutputSource {
+    std::u16string path;
+    std::u16string postfix;
+};
+
 // Files and texts into the editor (LAppDocumentOpener).
 class LDocumentOpening {
 public:
@@ -50,10 +58,11 @@ public:
                                                      LViewKind view) = 0;
     // A new document of a text the program made (a transformation's, conversion's or signature's
     // output), shown in front: it is on no disk, so it stays modified until the user saves it
-    // and is never closed without a question.
+    // and is never closed without a question. Its name is displayName while that is free among
+    // the open documents and in the source's folder, else one of its own.
     virtual LQuorvinDocument* OpenOutputDocument(const std::u16string& displayName,
                                                  const std::u16string& text, LContentFormat contentFormat,
-                                                 LViewKind view) = 0;
+                                                 LViewKind view, const LOutputSource& source) = 0;
     // Brings an open document to the front.
     virtual void ShowDocument(LDocumentInterface* document) = 0;
 };

@@ -190,9 +190,12 @@ LAppConversions::RunFiles(LFileConversion kind, const std::vector<LConversionInp
 }
 
 LQuorvinDocument* LAppConversions::OpenOutput(const std::u16string& name, const std::u16string& text,
-                                              LContentFormat format, bool activate) {
+                                              LContentFormat format, const std::u16string& sourcePath,
+                                              bool activate) {
     LQuorvinDocument* previous = m_documents.GetActiveDocument();
-    LQuorvinDocument* document = m_opening.OpenOutputDocument(name, text, format, LViewKind::None);
+    LQuorvinDocument* document =
+        m_opening.OpenOutputDocument(name, text, format, LViewKind::None,
+                                     {.path = sourcePath, .postfix = std::u16string(kConvertedPostfix)});
     if (!document)
         return nullptr;
     if (!activate && previous)
@@ -251,13 +254,14 @@ void LAppConversions::ConvertXMLToJSON() {
         // What the stylesheet made is what failed to parse: it is shown with the errors.
         LQuorvinDocument* target = document;
         if (outcome.transformed)
-            target = OpenOutput(outcome.transformedName, outcome.transform.output, LContentFormat::Other);
+            target = OpenOutput(outcome.transformedName, outcome.transform.output, LContentFormat::Other,
+                                input.path);
         if (target)
             target->PublishResults(std::move(outcome.parserResults));
     }
     if (!outcome.json.empty())
         OpenOutput(ReplaceFileExtension(document->GetDisplayName(), u".json"), outcome.json,
-                   LContentFormat::JSON);
+                   LContentFormat::JSON, input.path);
 }
 
 void LAppConversions::ConvertJSONToXML() {
@@ -286,7 +290,7 @@ void LAppConversions::ConvertJSONToXML() {
         return;
     }
     OpenOutput(ReplaceFileExtension(document->GetDisplayName(), u".xml"), BufferText(output),
-               LContentFormat::XML);
+               LContentFormat::XML, document->GetPath());
 }
 
 void LAppConversions::ApplyStylesheetToJSON() {
@@ -323,7 +327,7 @@ void LAppConversions::ApplyStylesheetToJSON() {
             stylesheet->ClearResults();
         }
         if (LQuorvinDocument* output =
-                OpenOutput(outcome.outputName, outcome.transform.output, LContentFormat::Other))
+                OpenOutput(outcome.outputName, outcome.transform.output, LContentFormat::Other, input.path))
             output->ReloadEntryHelpers();
         break;
     }
@@ -397,7 +401,7 @@ void LAppConversions::ConvertCSV() {
         std::u16string folder;
         const std::u16string name = SplitPath(file.path, folder);
         LQuorvinDocument* document = OpenOutput(ReplaceFileExtension(name, xml ? u".xml" : u".json"), text,
-                                                xml ? LContentFormat::XML : LContentFormat::JSON);
+                                                xml ? LContentFormat::XML : LContentFormat::JSON, file.path);
         // Columns written under another name than the header's are told in its results.
         if (std::unique_ptr<LValidateResults> notes = CSVImportNotes(*writer, file.path); document && notes)
             document->PublishResults(std::move(notes), {.forward = LResultsForward::Always});
@@ -482,7 +486,7 @@ void LAppConversions::ConvertJSONToCSV() {
         return;
     }
     if (LQuorvinDocument* out = OpenOutput(ReplaceFileExtension(document->GetDisplayName(), u".csv"), csv,
-                                           LContentFormat::Other, activate)) {
+                                           LContentFormat::Other, document->GetPath(), activate)) {
         LDocumentTextFormat format;
         format.m_encoding = options.m_encoding;
         out->SetTextFormat(format);

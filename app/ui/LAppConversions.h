@@ -94,9 +94,11 @@ private:
                                                             const std::vector<LConversionInput>& inputs,
                                                             const std::u16string& title,
                                                             const LJSON2CSVOptions& csv);
-    // Opens the text as a new modified document (activated unless asked not to).
+    // Opens the text as a new modified document (activated unless asked not to), made from the
+    // source (its path, empty for one on no disk): named name unless that is taken.
     LQuorvinDocument* OpenOutput(const std::u16string& name, const std::u16string& text,
-                                 LContentFormat format, bool activate = true);
+                                 LContentFormat format, const std::u16string& sourcePath,
+                                 bool activate = true);
     void RemoveWhitespaceFromFile(const std::u16string& path);
 
     LEditorDocuments& m_documents;

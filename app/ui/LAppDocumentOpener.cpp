@@ -8,6 +8,7 @@
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
+#include "app/core/ConversionCommands.h"
 #include "app/core/LDocumentEvents.h"
 #include "app/core/SessionEnvironment.h"
 #include "app/ui/CMainFrame.h"
@@ -18,6 +19,7 @@
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinView.h"
 #include "engine/settings/LAppSettingsData.h"
+#include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
 #include "platform/UiHooks.h"
 
@@ -55,11 +57,28 @@ LQuorvinDocument* LAppDocumentOpener::CreateDocumentFromText(const std::u16strin
 
 LQuorvinDocument* LAppDocumentOpener::OpenOutputDocument(const std::u16string& displayName,
                                                          const std::u16string& text,
-                                                         LContentFormat contentFormat, LViewKind view) {
-    LQuorvinDocument* document = CreateDocumentFromText(displayName, &text, contentFormat, view);
+                                                         LContentFormat contentFormat, LViewKind view,
+                                                         const LOutputSource& source) {
+    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
+    if (!editor)
+        return nullptr;
+    std::u16string folder;
+    if (!source.path.empty())
+        SplitPath(source.path, folder);
+    // A name no open document shows and no file beside the source has: the tabs, the save
+    // question and Save As tell it from its source's and from another output's.
+    const std::u16string name =
+        OutputDocumentName(displayName, source.postfix, [&](const std::u16string& name) {
+            for (LDocumentInterface* open : editor->GetDocuments())
+                if (editor->GetDisplayName(open) == name)
+                    return true;
+            return !folder.empty() && PathExists(CombinePath(folder, name));
+        });
+    LQuorvinDocument* document = CreateDocumentFromText(name, &text, contentFormat, view);
     if (!document)
         return nullptr;
     document->SetTextNotOnDisk();
+    document->SetSaveFolder(folder);
     m_documents.GetEditor()->MarkDocumentModified(document);
     return document;
 }

@@ -38,7 +38,8 @@ public:
     LQuorvinDocument* CreateDocumentFromText(const std::u16string& displayName, const std::u16string* text,
                                              LContentFormat contentFormat, LViewKind view) override;
     LQuorvinDocument* OpenOutputDocument(const std::u16string& displayName, const std::u16string& text,
-                                         LContentFormat contentFormat, LViewKind view) override;
+                                         LContentFormat contentFormat, LViewKind view,
+                                         const LOutputSource& source) override;
     // (also LDocumentOpenServices)
     void ShowDocument(LDocumentInterface* document) override;
 

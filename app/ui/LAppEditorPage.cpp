@@ -1,5 +1,7 @@
 #include "app/ui/LAppEditorPage.h"
 
+#include "editor/ui/LQuorvinView.h"
+
 #include "editor/core/DocumentRules.h"
 
 #include "app/core/DocumentServices.h"
@@ -20,8 +22,10 @@ LAppEditorPage::~LAppEditorPage() {
 }
 
 void LAppEditorPage::Attach(CMainFrame* frame) {
-    if (m_frame && !frame)
+    if (m_frame && !frame) {
         m_frame->SetEditReceiver(LEditTarget::Document, nullptr);
+        m_frame->SetEditReceiver(LEditTarget::DocumentUnfocused, nullptr);
+    }
     m_frame = frame;
     if (!frame) {
         m_pages.Unregister(LMainTabPage::Editor, this);
@@ -29,6 +33,7 @@ void LAppEditorPage::Attach(CMainFrame* frame) {
     }
     m_pages.Register(LMainTabPage::Editor, this);
     frame->SetEditReceiver(LEditTarget::Document, this);
+    frame->SetEditReceiver(LEditTarget::DocumentUnfocused, &m_unfocused);
 }
 
 // ---- page commands ------------------------------------------------------------------------
@@ -96,28 +101,43 @@ void LAppEditorPage::OpenCurrentPath() {
 
 // ---- edit commands ------------------------------------------------------------------------
 
-bool LAppEditorPage::EditCommandState(int id, bool& enabled) {
+bool LAppEditorPage::EditCommandState(int id, LEditReach reach, bool& enabled) {
     LQuorvinDocument* document = m_documents.GetActiveDocument();
     if (!document)
         return false;
     LCommandUpdate update;
     update.m_id = id;
-    const bool takes = document->OnUpdateEditCommand(update);
+    const bool takes = document->OnUpdateEditCommand(update, reach);
     enabled = update.m_enabled;
     return takes;
 }
 
 bool LAppEditorPage::TakesEditCommand(int id) {
     bool enabled = false;
-    return EditCommandState(id, enabled);
+    return EditCommandState(id, LEditReach::FocusedView, enabled);
 }
 
 bool LAppEditorPage::IsEditCommandEnabled(int id) {
     bool enabled = false;
-    return EditCommandState(id, enabled) && enabled;
+    return EditCommandState(id, LEditReach::FocusedView, enabled) && enabled;
 }
 
 void LAppEditorPage::DoEditCommand(int id) {
     if (LQuorvinDocument* document = m_documents.GetActiveDocument())
-        document->OnEditCommand(id);
+        document->OnEditCommand(id, LEditReach::FocusedView);
+}
+
+bool LAppEditorPage::Unfocused::TakesEditCommand(int id) {
+    bool enabled = false;
+    return m_page.EditCommandState(id, LEditReach::Unfocused, enabled);
+}
+
+bool LAppEditorPage::Unfocused::IsEditCommandEnabled(int id) {
+    bool enabled = false;
+    return m_page.EditCommandState(id, LEditReach::Unfocused, enabled) && enabled;
+}
+
+void LAppEditorPage::Unfocused::DoEditCommand(int id) {
+    if (LQuorvinDocument* document = m_page.m_documents.GetActiveDocument())
+        document->OnEditCommand(id, LEditReach::Unfocused);
 }

@@ -7,6 +7,7 @@
 #include "app/core/LPageCommands.h"
 #include "app/ui/CMainFrame.h"
 
+enum class LEditReach;
 class LEditorDocuments;
 class LAppReports;
 class LXMLCatalog;
@@ -30,18 +31,32 @@ public:
     void Reload() override;
     void OpenCurrentPath() override;
 
-    // LEditCommandReceiver: the active document takes the edit commands it knows.
+    // LEditCommandReceiver: the active document takes the edit commands it knows while its view
+    // has the focus (m_unfocused: with the focus elsewhere).
     bool TakesEditCommand(int id) override;
     bool IsEditCommandEnabled(int id) override;
     void DoEditCommand(int id) override;
 
 private:
+    // The active document as the receiver of the commands made with the focus outside it.
+    class Unfocused : public LEditCommandReceiver {
+    public:
+        explicit Unfocused(LAppEditorPage& page) : m_page(page) {}
+        bool TakesEditCommand(int id) override;
+        bool IsEditCommandEnabled(int id) override;
+        void DoEditCommand(int id) override;
+
+    private:
+        LAppEditorPage& m_page;
+    };
+
     // Whether the active document takes the edit command, and its state there.
-    bool EditCommandState(int id, bool& enabled);
+    bool EditCommandState(int id, LEditReach reach, bool& enabled);
 
     LEditorDocuments& m_documents;
     LAppReports& m_reports;
     LPageCommandsRegistry& m_pages;
     LXMLCatalog* m_catalog;
     CMainFrame* m_frame = nullptr;
+    Unfocused m_unfocused{*this};
 };

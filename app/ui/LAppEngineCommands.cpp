@@ -131,7 +131,8 @@ void LAppEngineCommands::TransformActiveDocument() {
         std::size_t first = outcome.outputText.find_first_not_of(u" \t\r\n\xFEFF");
         const bool xml = first != std::u16string::npos && outcome.outputText[first] == u'<';
         m_opening.OpenOutputDocument(outcome.outputName, outcome.outputText,
-                                     xml ? LContentFormat::XML : LContentFormat::Other, LViewKind::None);
+                                     xml ? LContentFormat::XML : LContentFormat::Other, LViewKind::None,
+                                     {.path = document->GetPath()});
     } else if (outcome.step == Step::Failed && outcome.results) {
         m_stylesheets.PlaceTransformResults(*document, outcome.results.get(), outcome.resultsInStylesheet,
                                             outcome.stylesheetPath, {.goToFirst = true});

@@ -180,7 +180,7 @@ void LAppExplorerPage::OnListItemClick(long row) {
         m_reports.ShowPageResults({.results = record->GetValidateResults(), .rows = this});
 }
 
-void LAppExplorerPage::OnMessageDoubleClicked(int row) {
+void LAppExplorerPage::OnMessageDoubleClicked(int row, std::intptr_t) {
     const WSFileRecord* record = SingleSelectedRecord();
     const LQuorvinResultsPane* pane = m_reports.GetResultsPane();
     if (!record || !record->IsFile() || !record->GetValidateResults() || !pane || row < 0)

@@ -135,7 +135,7 @@ private:
     void OnListSelectionChanged(long row, bool selected) override;
     void OnListItemClick(long row) override;
     // LReportCtrlValidatorWndParentInterface: a double click on a message of the Results pane.
-    void OnMessageDoubleClicked(int row) override;
+    void OnMessageDoubleClicked(int row, std::intptr_t itemData) override;
 
     // LExplorerRunPump, LExplorerRunStatus, LExplorerRunReport
     void Begin(const std::u16string& text) override;

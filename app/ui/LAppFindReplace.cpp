@@ -47,6 +47,7 @@ public:
     std::int64_t GetSelectionStart() override { return 0; }
     std::int64_t GetSelectionEnd() override { return 0; }
     void SetCaret(std::int64_t) override {}
+    void Select(std::int64_t, std::int64_t) override {}
     std::int64_t GetTextLength() override { return 0; }
 
 private:
@@ -138,11 +139,13 @@ LFindOutcome LAppFindReplace::RunFindReplace(const LFindRequest& request) {
     if (!request.replace)
         m_pane->AddToFindHistory(settings.m_findText);
     LFindOutcome outcome;
+    bool counted = false;
     {
         qv::WaitCursor wait;
         auto* positions = view->Capability<LViewTextPositions>();
         if (LFindTextBuffer* buffer = positions ? positions->GetFindTextBuffer(request.replace) : nullptr) {
             outcome = RunTextFindReplace(*buffer, settings, request, &AskContinueFromStart);
+            counted = true;
         } else if (request.replace && document->GetViewKind() == LViewKind::LargeFile) {
             // The large-file view replaces only in its edit buffer while that takes typing.
             return {};
@@ -153,6 +156,9 @@ LFindOutcome LAppFindReplace::RunFindReplace(const LFindRequest& request) {
     }
     if (!outcome.error.empty())
         qv::GetUiHooks().ShowMessage(outcome.error, u"", qv::MessageKind::Warning);
+    else if (request.replaceAll)
+        qv::GetUiHooks().ShowMessage(ReplaceAllMessage(outcome.replacements, counted), u"",
+                                     qv::MessageKind::Information);
     return outcome;
 }
 
@@ -200,8 +206,11 @@ void LAppFindReplace::OnReplace(wxCommandEvent&) {
 }
 
 void LAppFindReplace::OnReplaceAll(wxCommandEvent&) {
-    if (IsEnabled(cmd::kPaneReplaceAll))
-        RunFindReplace({false, true, true});
+    if (!IsEnabled(cmd::kPaneReplaceAll))
+        return;
+    LFindRequest request{.replace = true, .replaceAll = true};
+    request.inSelection = m_pane->IsReplaceInSelection();
+    RunFindReplace(request);
 }
 
 void LAppFindReplace::OnPaneFind(wxCommandEvent&) {

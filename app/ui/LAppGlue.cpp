@@ -89,7 +89,7 @@ void LAppGlue::Attach(CMainFrame* frame) {
         return;
     m_reports.AttachPageCommands(&m_pages, frame);
     m_reports.SetReportsOpenText([this](const std::u16string& text, const std::u16string& name) {
-        m_opener.OpenOutputDocument(name, text, LContentFormat::XML, LViewKind::None);
+        m_opener.OpenOutputDocument(name, text, LContentFormat::XML, LViewKind::None, {});
     });
     m_checks.Attach(frame);
     // The views' factories stand before any document opens.

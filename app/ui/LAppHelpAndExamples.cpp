@@ -76,9 +76,11 @@ void LAppHelpAndExamples::ShowExampleFilesDialog() {
     if (folder.empty())
         return;
     LSampleFilesDlg dialog(m_frame);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
+    const int answer = dialog.ShowModal();
+    // "Don't show this dialog again" holds whether the user opened examples or not.
     m_settings.m_ShowOpenSampleFilesDlg = dialog.m_dontShowAgain == 0;
+    if (answer != wxID_OK)
+        return;
     LExampleChoice choice;
     choice.purchaseOrder = dialog.m_purchaseOrder != 0;
     choice.batchLog = dialog.m_batchLog != 0;

@@ -25,8 +25,8 @@ public:
     void Attach(CMainFrame* frame);
 
     // At start-up, once the window runs: offers the example files when the setting
-    // ShowOpenSampleFilesDlg asks for it and an examples folder exists. OK stores the opposite
-    // of "Don't show this dialog again"; Cancel changes nothing.
+    // ShowOpenSampleFilesDlg asks for it and an examples folder exists. OK and Cancel store the
+    // opposite of "Don't show this dialog again"; Cancel opens nothing.
     void ShowExampleFilesDialog();
     // Opens what the plan names, as the dialog's OK does.
     void OpenExamples(const LExamplePlan& plan);

@@ -77,5 +77,5 @@ void LAppJSONSchemaView::RunMenuCommand(LQuorvinJSONSchemaView& view, int comman
 }
 
 void LAppJSONSchemaView::OpenSchemaPage(const std::u16string& displayName, const std::u16string& page) {
-    m_opening.OpenOutputDocument(displayName, page, LContentFormat::Other, LViewKind::Text);
+    m_opening.OpenOutputDocument(displayName, page, LContentFormat::Other, LViewKind::Text, {});
 }

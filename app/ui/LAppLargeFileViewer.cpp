@@ -376,6 +376,12 @@ void LAppLargeFileViewer::OnMessageClicked(int, std::intptr_t itemData, bool& al
     GoToResult(itemData);
 }
 
+void LAppLargeFileViewer::OnMessageDoubleClicked(int, std::intptr_t itemData) {
+    GoToResult(itemData);
+    if (m_window && m_window->GetText())
+        m_window->GetText()->SetFocus();
+}
+
 void LAppLargeFileViewer::OnResultsCleared() {
     m_results.reset();
 }

@@ -102,6 +102,8 @@ public:
     // leads to its line.
     void OnMessageSelected(LReportCtrlValidatorWnd* window, bool& allowDefault) override;
     void OnMessageClicked(int row, std::intptr_t itemData, bool& allowDefault) override;
+    // Goes to the row's place and gives the text the keyboard.
+    void OnMessageDoubleClicked(int row, std::intptr_t itemData) override;
     void OnResultsCleared() override;
 
 private:

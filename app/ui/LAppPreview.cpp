@@ -49,6 +49,7 @@ void LAppPreview::Attach(CMainFrame* frame) {
         // waited for, as the engine and the Java runtime go after the window.
         m_runs.EndAll();
         m_waiting.clear();
+        m_startedWith.clear();
         m_files.ForgetAll();
         return;
     }
@@ -100,6 +101,7 @@ void LAppPreview::RefreshPreview(bool tellFailure) {
 }
 
 void LAppPreview::StartPreview(LQuorvinDocument& document, bool tellFailure) {
+    m_startedWith[Key(document)] = document.GetAssociations().m_stylesheetPath;
     // Asking for the engine before the Java start has ended would hold the window up (at the
     // start, before its first paint): such a run waits for the engine instead.
     const bool engineReady = m_xslEngineSource.IsXSLEngineReady();
@@ -167,6 +169,7 @@ void LAppPreview::ShowUpdating() {
 
 void LAppPreview::Forget(const LDocumentInterface* document) {
     m_waiting.erase(document);
+    m_startedWith.erase(document);
     m_runs.Cancel(document);
     if (m_pane)
         m_pane->ForgetDocument(document);
@@ -186,4 +189,15 @@ void LAppPreview::OnRefreshPanes(LDocumentInterface*) {
 void LAppPreview::OnDocumentClosed(LDocumentInterface& document) {
     // Also for documents closed without the close hook (the window going).
     Forget(&document);
+}
+
+void LAppPreview::OnDocumentAssociationsChanged(LDocumentInterface& document) {
+    // The pane shows the active document: another one's preview is made when it comes forward.
+    LQuorvinDocument* active = m_documents.GetActiveDocument();
+    if (!m_pane || !active || Key(*active) != &document)
+        return;
+    const auto started = m_startedWith.find(&document);
+    const std::u16string before = started == m_startedWith.end() ? std::u16string() : started->second;
+    if (PreviewFollowsAssociation(before, active->GetAssociations().m_stylesheetPath, active->GetPath()))
+        RefreshPreview(false);
 }

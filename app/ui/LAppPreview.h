@@ -61,6 +61,7 @@ public:
     void OnActiveDocumentChanged(LDocumentInterface* document) override;
     void OnRefreshPanes(LDocumentInterface* document) override;
     void OnDocumentClosed(LDocumentInterface& document) override;
+    void OnDocumentAssociationsChanged(LDocumentInterface& document) override;
 
 private:
     // The document's preview file; true when it got one just now.
@@ -85,4 +86,6 @@ private:
     LQuorvinPreviewPane* m_pane = nullptr;
     // The documents waiting for the engine, each with whether its failure is to be told.
     std::map<const LDocumentInterface*, bool> m_waiting;
+    // The stylesheet association each document's last preview was started with.
+    std::map<const LDocumentInterface*, std::u16string> m_startedWith;
 };

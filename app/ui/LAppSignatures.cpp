@@ -188,8 +188,8 @@ void LAppSignatures::SignActiveDocument() {
                                    certificate.get(), m_frame);
     }
     if (outcome.ok) {
-        LQuorvinDocument* signedDocument =
-            m_opening.OpenOutputDocument(outcome.name, outcome.text, LContentFormat::XML, LViewKind::Text);
+        LQuorvinDocument* signedDocument = m_opening.OpenOutputDocument(
+            outcome.name, outcome.text, LContentFormat::XML, LViewKind::Text, {.path = document->GetPath()});
         if (signedDocument)
             if (LQuorvinView* signedView = signedDocument->GetActiveView())
                 signedView->SetFocus();

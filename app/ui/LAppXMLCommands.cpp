@@ -132,5 +132,5 @@ void LAppXMLCommands::CreateXMLFromSchema() {
                               dialog.GetSchemaPath(), {});
     if (text.empty())
         return;
-    m_opening.OpenOutputDocument(u"untitled.xml", text, LContentFormat::XML, LViewKind::None);
+    m_opening.OpenOutputDocument(u"untitled.xml", text, LContentFormat::XML, LViewKind::None, {});
 }

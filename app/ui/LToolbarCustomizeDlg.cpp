@@ -6,6 +6,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dc.h>
+#include <wx/display.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -69,8 +70,12 @@ void LIconListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
     dc.DrawText(row.text, rect.x + 2 * gap + iconSize, rect.y + (rect.height - textHeight) / 2);
 }
 
-wxCoord LIconListBox::OnMeasureItem(size_t) const {
+int LIconListBox::RowHeight() const {
     return std::max(FromDIP(kIconSize), GetCharHeight()) + FromDIP(6);
+}
+
+wxCoord LIconListBox::OnMeasureItem(size_t) const {
+    return RowHeight();
 }
 
 LToolbarCustomizeDlg::LToolbarCustomizeDlg(wxWindow* parent, LToolbarCustomization& model)
@@ -160,6 +165,25 @@ LToolbarCustomizeDlg::LToolbarCustomizeDlg(wxWindow* parent, LToolbarCustomizati
         Fill(-1);
     });
     Fill(-1);
+    FitListsToRows();
+}
+
+void LToolbarCustomizeDlg::FitListsToRows() {
+    // Every row of the longest list in view (the user's tools come last) where the screen has
+    // room, two thirds of its height at most; the dialog stays resizable for the rest.
+    std::size_t rows = 0;
+    for (LToolbar which : kCustomizableToolbars)
+        rows = std::max({rows, m_model.Hidden(which).size(), m_model.Layout(which).size()});
+    int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
+    if (display == wxNOT_FOUND)
+        display = 0;
+    const int screen = wxDisplay(static_cast<unsigned>(display)).GetClientArea().height;
+    const int frame = m_hidden->GetSize().y - m_hidden->GetClientSize().y;
+    const int wanted = static_cast<int>(rows) * m_hidden->RowHeight() + frame;
+    const int height = std::max(FromDIP(260), std::min(wanted, screen * 2 / 3));
+    for (LIconListBox* list : {m_hidden, m_shown})
+        list->SetMinSize(wxSize(list->GetMinSize().x, height));
+    GetSizer()->SetSizeHints(this);
 }
 
 LToolbar LToolbarCustomizeDlg::GetToolbar() const {

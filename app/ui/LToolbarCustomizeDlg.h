@@ -28,6 +28,8 @@ public:
     wxString GetString(unsigned n) const { return n < m_rows.size() ? m_rows[n].text : wxString(); }
     const wxBitmap& GetIcon(unsigned n) const { return m_rows.at(n).icon; }
     int FindString(const wxString& text) const;
+    // The height of each row.
+    int RowHeight() const;
 
 private:
     void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
@@ -58,6 +60,8 @@ public:
 private:
     // Both lists from the model; the shown list's selection at shownSelection when there is one.
     void Fill(int shownSelection);
+    // The lists as tall as their rows, where the screen has room.
+    void FitListsToRows();
     void UpdateButtons();
     int ShownSelection() const;
     void AppendRow(LIconListBox* list, int id);

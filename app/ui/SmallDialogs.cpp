@@ -135,6 +135,8 @@ LSampleFilesDlg::LSampleFilesDlg(wxWindow* parent) : LCentredDialog(parent, wxID
     sizer->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, gap);
     SetSizerAndFit(sizer);
     Bind(wxEVT_BUTTON, &LSampleFilesDlg::OnOK, this, wxID_OK);
+    // Escape and the window's close box come here as Cancel too.
+    Bind(wxEVT_BUTTON, &LSampleFilesDlg::OnCancel, this, wxID_CANCEL);
 }
 
 bool LSampleFilesDlg::TransferDataToWindow() {
@@ -143,6 +145,11 @@ bool LSampleFilesDlg::TransferDataToWindow() {
     m_batchLogBox->SetValue(m_batchLog != 0);
     m_jsonSampleBox->SetValue(m_jsonSample != 0);
     return true;
+}
+
+void LSampleFilesDlg::OnCancel(wxCommandEvent&) {
+    m_dontShowAgain = m_dontShow->GetValue() ? 1 : 0;
+    EndModal(wxID_CANCEL);
 }
 
 void LSampleFilesDlg::OnOK(wxCommandEvent&) {
@@ -161,14 +168,16 @@ LQuorvinFeedbackDlg::LQuorvinFeedbackDlg(wxWindow* parent) : LCentredDialog(pare
     m_label2->SetMinSize(FromDIP(wxSize(kTextWidth, -1)));
     sizer->Add(m_label1, 0, wxLEFT | wxRIGHT | wxTOP, gap);
     sizer->Add(m_label2, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
+    // The offer first, as the dialog reads ("Open ..." or "No, thanks"), not in the toolkit's order
+    // of a standard button row, which puts the affirmative button last.
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_CANCEL, "No, thanks"), 0, wxRIGHT, gap / 2);
     auto* open = new wxButton(this, wxID_OK, "Open online feedback form!");
     open->SetDefault();
     // The focus on the default button: a focused "No, thanks" would take Enter itself.
     open->SetFocus();
-    buttons->Add(open);
+    buttons->Add(open, 0, wxRIGHT, gap / 2);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "No, thanks"));
     sizer->Add(buttons, 0, wxEXPAND | wxALL, gap);
     SetSizer(sizer);
 }

@@ -42,7 +42,8 @@ private:
 class LSampleFilesDlg : public LCentredDialog {
 public:
     explicit LSampleFilesDlg(wxWindow* parent);
-    // Shown in the check boxes when the dialog runs; read back on OK.
+    // Shown in the check boxes when the dialog runs; read back on OK (m_dontShowAgain on Cancel
+    // too: the user said it whatever the dialog ends with).
     int m_dontShowAgain = 0;
     int m_purchaseOrder = 1;
     int m_batchLog = 0;
@@ -52,6 +53,7 @@ public:
 
 private:
     void OnOK(wxCommandEvent& event);
+    void OnCancel(wxCommandEvent& event);
     wxCheckBox* m_dontShow = nullptr;
     wxCheckBox* m_purchaseOrderBox = nullptr;
     wxCheckBox* m_batchLogBox = nullptr;

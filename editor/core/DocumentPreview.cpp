@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,6 +118,19 @@ LPreviewOutcome Fail(std::u16string error = {}) {
 }
 
 } // namespace
+
+bool PreviewFollowsAssociation(const std::u16string& before, const std::u16string& after,
+                               const std::u16string& documentPath) {
+    if (after == before)
+        return false;
+    if (after.empty())
+        return true;
+    if (qv::IsRelativePath(after) && documentPath.empty())
+        return false;
+    const std::u16string path = ResolveAssociatedPath(after, documentPath);
+    struct stat status {};
+    return ::stat(qv::Utf16ToUtf8(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
 
 LPreviewPlan PlanPreview(bool hasEngine, LDocumentLoader* loader, const LPreviewRequest& request) {
     LPreviewPlan plan;

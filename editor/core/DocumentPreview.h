@@ -28,6 +28,13 @@ inline constexpr char16_t kPreviewNoStylesheetMessage[] =
     u"Unable to resolve path to stylesheet to generate preview.\nPlease use the Quick Association window "
     u"and set a stylesheet path for the document.";
 
+// Whether a document's preview is made again at once when its stylesheet association changed
+// from before to after: when it was taken away, or once the new path names a file (a path typed
+// key by key in the Quick Associations pane names none until it is whole). A relative path is
+// read from the document's folder.
+bool PreviewFollowsAssociation(const std::u16string& before, const std::u16string& after,
+                               const std::u16string& documentPath);
+
 struct LPreviewFileEntry {
     std::u16string path;
     bool generated = false; // named here in the preview folder, not the document's own file

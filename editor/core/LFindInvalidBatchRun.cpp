@@ -40,6 +40,7 @@ bool LFindInvalidBatchRun::OnFile(const std::u16string& path) {
             results = m_wellFormedOnly ? validator.CheckWellFormed(item) : validator.Validate(item);
     }
     if (results) {
+        ++m_checked;
         const LValidateResults::Outcome outcome = results->GetOutcome();
         const bool invalid =
             results->m_done && (outcome == LValidateResults::Outcome::Failed ||

@@ -37,6 +37,8 @@ public:
     void SetClock(Clock clock) { m_clock = std::move(clock); }
 
     std::int32_t GetVisitedCount() const { return m_visited; }
+    // The files with a listed extension that were checked (whatever the check found).
+    std::int32_t GetCheckedCount() const { return m_checked; }
     const std::vector<std::unique_ptr<LValidateResults>>& GetResults() const { return m_results; }
     // Hands the kept results over; the run keeps none.
     std::vector<std::unique_ptr<LValidateResults>> TakeResults();
@@ -46,6 +48,7 @@ private:
     bool m_wellFormedOnly = false;
     std::vector<std::u16string> m_extensions;
     std::int32_t m_visited = 0;
+    std::int32_t m_checked = 0;
     LXMLCatalog* m_catalog;
     std::int32_t m_resultLimit;
     Clock m_clock;

@@ -31,35 +31,86 @@ bool MoveOnFromEmptyMatch(LFindReplaceTarget& target, const LFindSettings& setti
     return !(found.Empty() && found.start <= before.start);
 }
 
+// Replace All over a text with positions: every occurrence in [from, to), from the start.
+LFindOutcome ReplaceAllInRange(LFindReplaceTarget& target, const LFindSettings& settings, bool inSelection) {
+    LFindOutcome outcome;
+    std::int64_t from = 0;
+    std::int64_t to = target.GetTextLength();
+    const Range selection = Selection(target);
+    if (inSelection && !selection.Empty()) {
+        from = selection.start;
+        to = selection.end;
+    }
+    target.BeginUndoAction();
+    std::int64_t at = from;
+    // The caret stays by the text it stood at: moved by the replacements before it.
+    std::int64_t caret = selection.start;
+    for (;;) {
+        target.SetCaret(at);
+        if (!target.Find(settings, true))
+            break;
+        const Range found = Selection(target);
+        if (found.end > to || found.start < at)
+            break;
+        if (found.Empty()) {
+            // An empty match replaces nothing: on from the next character.
+            if (found.start >= to)
+                break;
+            at = found.start + 1;
+            continue;
+        }
+        LReplaceStep step;
+        target.ReplaceAndFindNext(settings, step);
+        if (!step.replaced)
+            break; // the text takes no change (read-only)
+        ++outcome.replacements;
+        if (found.end <= caret)
+            caret += step.lengthChange;
+        at = found.end + step.lengthChange;
+        to += step.lengthChange;
+    }
+    target.TakeFailure(outcome.error);
+    if (inSelection && !selection.Empty())
+        target.Select(from, to);
+    else if (outcome.replacements > 0)
+        target.SetCaret(caret);
+    else
+        target.Select(selection.start, selection.end);
+    target.EndUndoAction();
+    outcome.found = outcome.replacements > 0;
+    return outcome;
+}
+
 } // namespace
+
+std::u16string ReplaceAllMessage(int replacements, bool counted) {
+    if (!counted)
+        return u"Replace All is done.";
+    std::u16string count;
+    for (const char c : std::to_string(replacements))
+        count += static_cast<char16_t>(c);
+    return count + (replacements == 1 ? u" replacement made." : u" replacements made.");
+}
 
 LFindOutcome RunFindReplace(LFindReplaceTarget& target, const LFindSettings& settings,
                             const LFindRequest& request) {
-    LFindOutcome outcome;
     const bool positions = target.HasPositions();
-    if (request.replaceAll)
+    if (request.replaceAll && positions)
+        return ReplaceAllInRange(target, settings, request.inSelection);
+    LFindOutcome outcome;
+    // Without positions Replace All goes once from the start to the end, as one undo step.
+    if (request.replaceAll) {
+        target.GoToStart();
         target.BeginUndoAction();
-    bool wrapped = false;
-    // Replace All: where its first replacement or occurrence was; once it has come round to it
-    // again, the whole text is done (checked only when it was known before going round).
-    bool haveLimit = false;
-    bool checkLimit = false;
-    std::int64_t limit = 0;
+    }
     for (;;) {
         const Range before = positions ? Selection(target) : Range{};
         bool found = false;
         if (request.replace) {
             LReplaceStep step;
             found = target.ReplaceAndFindNext(settings, step);
-            if (positions && step.replaced) {
+            if (positions && step.replaced)
                 ++outcome.replacements;
-                if (request.replaceAll && !haveLimit) {
-                    limit = before.start;
-                    haveLimit = true;
-                } else if (checkLimit && before.start < limit) {
-                    limit += step.lengthChange;
-                }
-            }
         } else {
             found = target.Find(settings, request.fromCaret);
         }
@@ -69,29 +120,18 @@ LFindOutcome RunFindReplace(LFindReplaceTarget& target, const LFindSettings& set
             outcome.found = true;
             if (!request.replaceAll)
                 break;
-            if (positions) {
-                const std::int64_t start = target.GetSelectionStart();
-                if (!haveLimit) {
-                    limit = start;
-                    haveLimit = true;
-                } else if (checkLimit && start >= limit) {
-                    break;
-                }
-            }
             continue;
         }
         outcome.found = false;
         if (target.TakeFailure(outcome.error))
             break;
-        // After coming round, a Replace All has seen the whole text.
-        if (request.replaceAll && wrapped)
+        // From the start to the end, a Replace All has seen the whole text.
+        if (request.replaceAll)
             break;
         ++outcome.questionsAsked;
         if (!target.AskContinueFromStart())
             break;
         target.GoToStart();
-        wrapped = true;
-        checkLimit = haveLimit;
     }
     if (request.replaceAll)
         target.EndUndoAction();
@@ -110,6 +150,7 @@ bool IsFindCommand(int id) {
     case cmd::kPaneMatchCase:
     case cmd::kPaneWholeWord:
     case cmd::kPaneRegularExpression:
+    case cmd::kPaneInSelection:
         return true;
     default:
         return false;
@@ -119,8 +160,8 @@ bool IsFindCommand(int id) {
 bool IsFindCommandEnabled(int id, const LFindCommandState& state) {
     // Without a document (or a file in the viewer) there is nothing to search; the pane's check
     // boxes still take the options for the next search.
-    const bool option =
-        id == cmd::kPaneMatchCase || id == cmd::kPaneWholeWord || id == cmd::kPaneRegularExpression;
+    const bool option = id == cmd::kPaneMatchCase || id == cmd::kPaneWholeWord ||
+                        id == cmd::kPaneRegularExpression || id == cmd::kPaneInSelection;
     switch (state.page) {
     case LFindPage::Editor:
         if (!state.hasDocument && !option)

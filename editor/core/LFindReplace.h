@@ -19,6 +19,7 @@ inline constexpr int kPaneReplaceAll = 302;
 inline constexpr int kPaneMatchCase = 265;
 inline constexpr int kPaneWholeWord = 266;
 inline constexpr int kPaneRegularExpression = 295;
+inline constexpr int kPaneInSelection = 303;
 } // namespace cmd
 
 struct LFindSettings {
@@ -63,6 +64,8 @@ public:
     virtual std::int64_t GetSelectionEnd() = 0;
     // An empty selection at the position (clamped to the text); only when HasPositions.
     virtual void SetCaret(std::int64_t position) = 0;
+    // Selects [start, end); only when HasPositions.
+    virtual void Select(std::int64_t start, std::int64_t end) = 0;
     // The length of the text; only when HasPositions.
     virtual std::int64_t GetTextLength() = 0;
     // After a find that found nothing: true with the message when the search itself failed (a
@@ -77,6 +80,7 @@ struct LFindRequest {
     bool fromCaret = false;
     bool replace = false;
     bool replaceAll = false;
+    bool inSelection = false; // Replace All: within the selection (when there is one)
 };
 
 struct LFindOutcome {
@@ -86,10 +90,11 @@ struct LFindOutcome {
     std::u16string error;   // the search failed: what to tell the user
 };
 
-// One request over the target. A Replace All is one undo step; it ends once the search has come
-// round to where its first occurrence was (what it replaced is never searched again), and an
-// empty match where the last one was moves on one character, so patterns matching the empty
-// string end. A search that fails ends the request with its message, without the question.
+// One request over the target. A Replace All is one undo step over the whole text (inSelection
+// with a selection: over the selection, which afterwards holds what it became) without a
+// question; what it replaced is never searched again, and empty matches are passed over, so
+// patterns matching the empty string end. A view without positions is searched from its start.
+// A search that fails ends the request with its message, without the question.
 LFindOutcome RunFindReplace(LFindReplaceTarget& target, const LFindSettings& settings,
                             const LFindRequest& request);
 
@@ -104,6 +109,10 @@ struct LFindCommandState {
     bool largeFileEditMode = false;      // and that view is in edit mode
     bool largeFileViewerHasFile = false; // Large File Viewer page: a file is open
 };
+
+// What Replace All tells when it is done: "3 replacements made." ("1 replacement made.");
+// without a count (a view without positions counts none) "Replace All is done.".
+std::u16string ReplaceAllMessage(int replacements, bool counted);
 
 // The enabling of 268, 269, 280 and the pane's buttons and check boxes.
 bool IsFindCommandEnabled(int id, const LFindCommandState& state);

@@ -102,6 +102,7 @@ public:
     std::int64_t GetSelectionStart() override { return m_buffer.GetSelectionStart(); }
     std::int64_t GetSelectionEnd() override { return m_buffer.GetSelectionEnd(); }
     void SetCaret(std::int64_t position) override;
+    void Select(std::int64_t start, std::int64_t end) override { m_buffer.Select(start, end); }
     std::int64_t GetTextLength() override { return m_buffer.GetLength(); }
     bool TakeFailure(std::u16string& message) override;
 

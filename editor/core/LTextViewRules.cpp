@@ -152,6 +152,9 @@ LContentFormat ChooseLexerFormat(bool isJSONSchema, std::u16string_view displayN
             return LContentFormat::JSON;
         if (extension == u"yml" || extension == u"yaml")
             return LContentFormat::YAML;
+        // Separated values are rows of text: XML colouring would mark their quotes and brackets.
+        if (extension == u"csv" || extension == u"tsv")
+            return LContentFormat::Other;
         return LContentFormat::XML;
     }
     // The first 1000 characters: count characters, not bytes.

@@ -38,8 +38,9 @@ LLineSelection SelectOnLine(std::string_view fromLine, std::size_t lineLength, i
 // nothing) and the previous line is shorter than 2000 bytes. Empty: insert nothing.
 std::string_view IndentForNewLine(std::string_view previousLine, std::string_view caretLine);
 
-// The lexer a document gets when detection is asked for: XML, JSON or YAML. A JSON schema is
-// JSON; otherwise a display name's extension decides (none or unknown: XML); without a name the
+// The lexer a document gets when detection is asked for: XML, JSON, YAML or none (Other: ".csv",
+// ".tsv"). A JSON schema is JSON; otherwise a display name's extension decides (none or unknown:
+// XML); without a name the
 // first character that is not blank among the first 1000 of the text: '[' or '{' JSON.
 LContentFormat ChooseLexerFormat(bool isJSONSchema, std::u16string_view displayName,
                                  std::string_view textStart);

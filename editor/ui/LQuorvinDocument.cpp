@@ -400,14 +400,14 @@ void LQuorvinDocument::OnIdle() {
         text->OnIdleUpdate();
 }
 
-bool LQuorvinDocument::OnEditCommand(int commandId) {
+bool LQuorvinDocument::OnEditCommand(int commandId, LEditReach reach) {
     LQuorvinView* view = GetActiveView();
-    return view && view->OnEditCommand(commandId);
+    return view && view->OnEditCommand(commandId, reach);
 }
 
-bool LQuorvinDocument::OnUpdateEditCommand(LCommandUpdate& update) {
+bool LQuorvinDocument::OnUpdateEditCommand(LCommandUpdate& update, LEditReach reach) {
     LQuorvinView* view = GetActiveView();
-    return view && view->OnUpdateEditCommand(update);
+    return view && view->OnUpdateEditCommand(update, reach);
 }
 
 void LQuorvinDocument::PrepareClose() {
@@ -769,8 +769,11 @@ bool LQuorvinDocument::Save(bool saveAs) {
             if (extension.empty())
                 extension = u"xml";
         }
-        // A new document is offered the folder the File Explorer lists, not the process's own.
-        const std::u16string listed = m_services ? m_services->GetSettings().m_ExplorerLastFolder : u"";
+        // A new document is offered its source's folder when it was made from one, else the
+        // folder the File Explorer lists, not the process's own.
+        const std::u16string listed = !m_saveFolder.empty() ? m_saveFolder
+                                      : m_services          ? m_services->GetSettings().m_ExplorerLastFolder
+                                                            : u"";
         path = m_path.empty() ? CombinePath(listed, name) : m_path;
         if (!ShowSaveFileDialog(
                 path, u"Save document as ...",

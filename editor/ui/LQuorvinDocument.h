@@ -120,8 +120,8 @@ public:
     bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
               bool regularExpression);
     void OnIdle();
-    bool OnEditCommand(int commandId);
-    bool OnUpdateEditCommand(LCommandUpdate& update);
+    bool OnEditCommand(int commandId, LEditReach reach = LEditReach::FocusedView);
+    bool OnUpdateEditCommand(LCommandUpdate& update, LEditReach reach = LEditReach::FocusedView);
     void PrepareClose();
 
     // The modified flag; set by the editor area from the views' save points.
@@ -130,6 +130,9 @@ public:
     // The text is no text of its file (a copy recovered after the program ended unsaved): the
     // document stays modified, even back at its save point, until it is saved or reloaded.
     void SetTextNotOnDisk() { m_textNotOnDisk = true; }
+    // Where Save As starts for a document on no disk (a made document's source's folder); empty:
+    // the folder the File Explorer lists.
+    void SetSaveFolder(std::u16string folder) { m_saveFolder = std::move(folder); }
 
     // A check of what the user sees (not of the file), as PlanDocumentCheck decides it: its
     // results are published (PublishResults, with how); a check that produced nothing clears the
@@ -279,6 +282,7 @@ private:
     LViewKind m_viewKind = LViewKind::None;
     std::u16string m_path;
     bool m_modified = false;
+    std::u16string m_saveFolder;
     bool m_textNotOnDisk = false;
     // The text as it was opened or last saved: what an unmodified document holds.
     std::optional<LTextFingerprint> m_unmodifiedText;

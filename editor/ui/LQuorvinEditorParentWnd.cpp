@@ -399,6 +399,21 @@ void LQuorvinEditorParentWnd::OnMessageClicked(int /*row*/, std::intptr_t itemDa
         allowDefault = false;
 }
 
+void LQuorvinEditorParentWnd::OnMessageDoubleClicked(int /*row*/, std::intptr_t itemData) {
+    LQuorvinDocument* document = GetActiveDocument();
+    if (!document || !document->GetResults() || itemData < 0)
+        return;
+    bool openedElsewhere = false;
+    document->GoToResult(static_cast<std::int32_t>(itemData), openedElsewhere);
+    // A row of another file opened that file, which took the keyboard as it came forward.
+    if (openedElsewhere)
+        return;
+    // A single click leaves the keyboard in the list (its arrow keys walk the rows); a double
+    // click or Enter means to work at the place.
+    if (LQuorvinView* view = document->GetActiveView())
+        view->SetFocus();
+}
+
 void LQuorvinEditorParentWnd::OnMessageSelected(const std::vector<std::int64_t>& selectedItemData,
                                                 bool& allowDefault) {
     allowDefault = true;

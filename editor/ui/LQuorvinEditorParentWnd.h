@@ -101,6 +101,8 @@ public:
     // becomes false when another document was opened for it.
     // Rows that stand for no result (headline, validator output, the stop line) lead nowhere.
     void OnMessageClicked(int row, std::intptr_t itemData, bool& allowDefault) override;
+    // Goes to the row's place and gives the document the keyboard.
+    void OnMessageDoubleClicked(int row, std::intptr_t itemData) override;
     void OnMessageSelected(const std::vector<std::int64_t>& selectedItemData, bool& allowDefault);
     void OnMessageSelected(LReportCtrlValidatorWnd* window, bool& allowDefault) override;
     void OnResultsCleared() override;

@@ -64,6 +64,7 @@ LQuorvinFindReplacePane::LQuorvinFindReplacePane(wxWindow* parent, wxWindow* com
     m_matchCase = new wxCheckBox(this, cmd::kPaneMatchCase, "Match case");
     m_wholeWord = new wxCheckBox(this, cmd::kPaneWholeWord, "Match whole word");
     m_regularExpression = new wxCheckBox(this, cmd::kPaneRegularExpression, "Use Regular Expression");
+    m_inSelection = new wxCheckBox(this, cmd::kPaneInSelection, "Replace All in selection");
 
     // One width for the buttons, wide enough for "Stop find" too.
     wxSize button = m_findNext->GetTextExtent("Stop find");
@@ -84,7 +85,7 @@ LQuorvinFindReplacePane::LQuorvinFindReplacePane(wxWindow* parent, wxWindow* com
     fields->Add(m_replace);
     fields->Add(m_replaceAll);
     auto* options = new wxWrapSizer(wxHORIZONTAL);
-    for (wxCheckBox* box : {m_matchCase, m_wholeWord, m_regularExpression})
+    for (wxCheckBox* box : {m_matchCase, m_wholeWord, m_regularExpression, m_inSelection})
         options->Add(box, wxSizerFlags().Border(wxRIGHT, 3 * gap));
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(fields, wxSizerFlags().Expand().Border(wxALL, gap));
@@ -102,10 +103,11 @@ LQuorvinFindReplacePane::LQuorvinFindReplacePane(wxWindow* parent, wxWindow* com
     m_findEdit->Bind(wxEVT_KILL_FOCUS, &LQuorvinFindReplacePane::OnFindFocusLost, this);
     // Enter in the find field reaches the window as a text-enter event too: it is the key's.
     m_findEdit->Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
-    for (wxWindow* control : {static_cast<wxWindow*>(m_find), static_cast<wxWindow*>(m_findNext),
-                              static_cast<wxWindow*>(m_replace), static_cast<wxWindow*>(m_replaceAll),
-                              static_cast<wxWindow*>(m_matchCase), static_cast<wxWindow*>(m_wholeWord),
-                              static_cast<wxWindow*>(m_regularExpression)})
+    for (wxWindow* control :
+         {static_cast<wxWindow*>(m_find), static_cast<wxWindow*>(m_findNext),
+          static_cast<wxWindow*>(m_replace), static_cast<wxWindow*>(m_replaceAll),
+          static_cast<wxWindow*>(m_matchCase), static_cast<wxWindow*>(m_wholeWord),
+          static_cast<wxWindow*>(m_regularExpression), static_cast<wxWindow*>(m_inSelection)})
         control->Bind(wxEVT_UPDATE_UI, &LQuorvinFindReplacePane::OnUpdateControl, this);
     Bind(wxEVT_SIZE, &LQuorvinFindReplacePane::OnSize, this);
 }
@@ -146,6 +148,10 @@ void LQuorvinFindReplacePane::FocusFindText() {
 
 wxButton* LQuorvinFindReplacePane::GetButton(int commandId) const {
     return dynamic_cast<wxButton*>(FindWindow(commandId));
+}
+
+bool LQuorvinFindReplacePane::IsReplaceInSelection() const {
+    return m_inSelection->IsChecked();
 }
 
 wxCheckBox* LQuorvinFindReplacePane::GetCheckBox(int commandId) const {

@@ -1,4 +1,4 @@
-// The "Find and Replace" pane: the find and replace texts, the three options and the buttons
+// The "Find and Replace" pane: the find and replace texts, the options and the buttons
 // that send the find commands to the main window, where the application runs them. Find texts
 // are kept in a history that drops down under the find field as the user types.
 #pragma once
@@ -32,6 +32,8 @@ public:
     void GetFindSettings(LFindSettings& settings) const;
     void SetFindSettings(const LFindSettings& settings);
     void AddToFindHistory(const std::u16string& text);
+    // "Replace All in selection" is ticked.
+    bool IsReplaceInSelection() const;
     // The focus into the find field with its whole text selected.
     void FocusFindText();
 
@@ -76,6 +78,7 @@ private:
     wxCheckBox* m_matchCase = nullptr;
     wxCheckBox* m_wholeWord = nullptr;
     wxCheckBox* m_regularExpression = nullptr;
+    wxCheckBox* m_inSelection = nullptr;
     // The main window's child: it may go before the pane.
     wxWeakRef<LSuggestionsBox> m_history;
     std::function<bool(int)> m_enabler;

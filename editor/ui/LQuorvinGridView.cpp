@@ -227,15 +227,15 @@ bool LQuorvinGridView::GridHasFocus() const {
     return m_grid != nullptr && wxWindow::FindFocus() == m_grid;
 }
 
-bool LQuorvinGridView::OnEditCommand(int commandId) {
+bool LQuorvinGridView::OnEditCommand(int commandId, LEditReach reach) {
     // Select All has no meaning among boxes: it goes on to the window that has it.
-    if (!GridHasFocus() || commandId == editcmd::kSelectAll)
+    if ((reach == LEditReach::FocusedView && !GridHasFocus()) || commandId == editcmd::kSelectAll)
         return false;
     return RunEditCommand(commandId);
 }
 
-bool LQuorvinGridView::OnUpdateEditCommand(LCommandUpdate& update) {
-    if (!GridHasFocus())
+bool LQuorvinGridView::OnUpdateEditCommand(LCommandUpdate& update, LEditReach reach) {
+    if (reach == LEditReach::FocusedView && !GridHasFocus())
         return false;
     switch (update.m_id) {
     case editcmd::kCopy:

@@ -58,8 +58,8 @@ public:
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
                  bool reloadEntryHelpers) override;
     void GetText(std::u16string& text) override;
-    bool OnEditCommand(int commandId) override;
-    bool OnUpdateEditCommand(LCommandUpdate& update) override;
+    bool OnEditCommand(int commandId, LEditReach reach) override;
+    bool OnUpdateEditCommand(LCommandUpdate& update, LEditReach reach) override;
     void ReleaseContent() override;
     void CommitPendingEdit() override;
     void SetSavePoint() override;

@@ -139,11 +139,11 @@ void LQuorvinJSONSchemaView::ExportSVGDocumentation() {
     m_host->OpenSchemaPage(PageName(m_document.GetDisplayName()), WriteJSONSchemaPage(*clone));
 }
 
-bool LQuorvinJSONSchemaView::OnEditCommand(int commandId) {
+bool LQuorvinJSONSchemaView::OnEditCommand(int commandId, LEditReach) {
     return IsEditCommandId(commandId);
 }
 
-bool LQuorvinJSONSchemaView::OnUpdateEditCommand(LCommandUpdate& update) {
+bool LQuorvinJSONSchemaView::OnUpdateEditCommand(LCommandUpdate& update, LEditReach) {
     if (!IsEditCommandId(update.m_id))
         return false;
     update.m_enabled = false;

@@ -945,8 +945,8 @@ bool LQuorvinTextView::ComponentHasFocus() const {
 
 using namespace editcmd;
 
-bool LQuorvinTextView::OnEditCommand(int commandId) {
-    if (!ComponentHasFocus())
+bool LQuorvinTextView::OnEditCommand(int commandId, LEditReach reach) {
+    if (reach == LEditReach::FocusedView && !ComponentHasFocus())
         return false;
     if (commandId == kSelectAll) {
         SelectAll();
@@ -955,8 +955,8 @@ bool LQuorvinTextView::OnEditCommand(int commandId) {
     return RunEditCommand(commandId);
 }
 
-bool LQuorvinTextView::OnUpdateEditCommand(LCommandUpdate& update) {
-    if (!ComponentHasFocus())
+bool LQuorvinTextView::OnUpdateEditCommand(LCommandUpdate& update, LEditReach reach) {
+    if (reach == LEditReach::FocusedView && !ComponentHasFocus())
         return false;
     switch (update.m_id) {
     case kCopy:

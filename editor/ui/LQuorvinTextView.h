@@ -76,8 +76,8 @@ public:
     void GetTextStart(std::u16string& text, std::size_t length) override;
     // The component's own bytes, without a conversion.
     void GetTextUtf8(std::string& text);
-    bool OnEditCommand(int commandId) override;
-    bool OnUpdateEditCommand(LCommandUpdate& update) override;
+    bool OnEditCommand(int commandId, LEditReach reach) override;
+    bool OnUpdateEditCommand(LCommandUpdate& update, LEditReach reach) override;
     void SetSavePoint() override;
 
     // LViewEditing

@@ -46,6 +46,10 @@ struct LCommandUpdate {
     bool m_checked = false;
 };
 
+// Whom an edit command reaches: the view only while it has the focus, or the view with the focus
+// elsewhere (a button of the Find pane; the main window decides that no control there takes it).
+enum class LEditReach { FocusedView, Unfocused };
+
 // What every view has.
 class LQuorvinView {
 public:
@@ -82,10 +86,11 @@ public:
             text.resize(length);
     }
     // The clipboard and undo commands (57634 copy, 57635 cut, 57637 paste, 57642 select all,
-    // 57643 undo, 57644 redo) while the view has the focus; true when handled (the JSON Schema
-    // view takes them and does nothing: its diagram is read-only).
-    virtual bool OnEditCommand(int commandId) = 0;
-    virtual bool OnUpdateEditCommand(LCommandUpdate& update) = 0;
+    // 57643 undo, 57644 redo) while the view has the focus, or with reach Unfocused wherever the
+    // focus is; true when handled (the JSON Schema view takes them and does nothing: its diagram
+    // is read-only).
+    virtual bool OnEditCommand(int commandId, LEditReach reach) = 0;
+    virtual bool OnUpdateEditCommand(LCommandUpdate& update, LEditReach reach) = 0;
 
     // What the document tells every view; a view with nothing to do for one ignores it.
     // The view was just left by a view switch: drop what only it needs (box trees, selection,

@@ -337,7 +337,7 @@ void LReportCtrlValidatorWnd::OnMessageClick(LReportEvent& event) {
 
 void LReportCtrlValidatorWnd::OnMessageDoubleClick(LReportEvent& event) {
     if (m_parent && event.GetItem() >= 0)
-        m_parent->OnMessageDoubleClicked(static_cast<int>(event.GetItem()));
+        m_parent->OnMessageDoubleClicked(static_cast<int>(event.GetItem()), event.GetData());
 }
 
 void LReportCtrlValidatorWnd::OnMessageRightClick(LReportEvent& event) {

@@ -31,7 +31,8 @@ public:
     // itemData: a message index, or kReportItemHeadline, kReportItemValidatorOutput,
     // kReportItemNoTarget.
     virtual void OnMessageClicked(int /*row*/, std::intptr_t /*itemData*/, bool& /*allowDefault*/) {}
-    virtual void OnMessageDoubleClicked(int /*row*/) {}
+    // A double click or Enter on a row.
+    virtual void OnMessageDoubleClicked(int /*row*/, std::intptr_t /*itemData*/) {}
     virtual void OnResultsCleared() {}
     virtual void OnPaneCommand(int /*commandId*/) {}
 };

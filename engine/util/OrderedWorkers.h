@@ -14,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -38,6 +39,12 @@ inline unsigned ParseWorkerCount(std::string_view setting) {
     if (error != std::errc() || end != setting.data() + setting.size() || value < 1 || value > kMaxWorkers)
         return 0;
     return value;
+}
+
+// "1 worker checks the files." / "4 workers check the files.": what a run says it falls back to.
+inline std::string WorkersCheckTheFiles(unsigned workers) {
+    return std::to_string(workers) +
+           (workers == 1 ? " worker checks the files." : " workers check the files.");
 }
 
 // What a run may hold back: at most `window` items ahead of the delivery, and no new item is

@@ -117,15 +117,26 @@ void LDOMLSSerializerImpl::WriteNode(const DOMNode* node, int level) {
                         << (document->getXmlStandalone() ? XMLUni::fgYesString : XMLUni::fgNoString);
         *fFormatter << close;
     }
+    // The declaration and the document type stand on lines of their own, as a file has them;
+    // pretty printing breaks the lines itself.
+    const bool prettyPrint = getParameter(XMLUni::fgDOMWRTFormatPrettyPrint) != nullptr;
+    bool lineOpen = getParameter(XMLUni::fgDOMXMLDeclaration) != nullptr;
     for (const DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
+        if (lineOpen && !prettyPrint) {
+            fFormatter->setEscapeFlags(XMLFormatter::NoEscapes);
+            *fFormatter << fNewLineUsed;
+        }
+        lineOpen = false;
         if (child->getNodeType() == DOMNode::DOCUMENT_TYPE_NODE && !m_documentTypeText.empty()) {
             printNewLine();
             printIndent(level);
             fFormatter->setEscapeFlags(XMLFormatter::NoEscapes);
             *fFormatter << m_documentTypeText.c_str();
+            lineOpen = true;
             continue;
         }
         WriteNode(child, level);
+        lineOpen = child->getNodeType() == DOMNode::DOCUMENT_TYPE_NODE;
     }
     printNewLine();
 }

@@ -238,8 +238,8 @@ bool LQuorvinLargeFileView::HasTextFocus() const {
     return wxWindow::FindFocus() == m_window->GetText();
 }
 
-bool LQuorvinLargeFileView::OnEditCommand(int commandId) {
-    if (!HasTextFocus())
+bool LQuorvinLargeFileView::OnEditCommand(int commandId, LEditReach reach) {
+    if (reach == LEditReach::FocusedView && !HasTextFocus())
         return false;
     if (commandId == kSelectAll) {
         SelectAll();
@@ -248,8 +248,8 @@ bool LQuorvinLargeFileView::OnEditCommand(int commandId) {
     return RunEditCommand(commandId);
 }
 
-bool LQuorvinLargeFileView::OnUpdateEditCommand(LCommandUpdate& update) {
-    if (!HasTextFocus())
+bool LQuorvinLargeFileView::OnUpdateEditCommand(LCommandUpdate& update, LEditReach reach) {
+    if (reach == LEditReach::FocusedView && !HasTextFocus())
         return false;
     const bool editing = m_window->CanEdit();
     switch (update.m_id) {

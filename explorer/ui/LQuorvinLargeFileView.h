@@ -37,8 +37,8 @@ public:
                  bool reloadEntryHelpers) override;
     // The view holds a window of the file's lines, not its text: no text.
     void GetText(std::u16string&) override {}
-    bool OnEditCommand(int commandId) override;
-    bool OnUpdateEditCommand(LCommandUpdate& update) override;
+    bool OnEditCommand(int commandId, LEditReach reach) override;
+    bool OnUpdateEditCommand(LCommandUpdate& update, LEditReach reach) override;
     void PrepareClose() override;
 
     // LViewEditing

@@ -114,18 +114,19 @@ TEST(SignChoicesDriver, KeepsTheDocumentTypeAndTheEncoding) {
     } cases[] = {
         {"a character reference in an entity value",
          "<!DOCTYPE r [<!ENTITY a \"x &#38;#38; y\">]>\n<r>&a;</r>\n",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE r [<!ENTITY a \"x &#38;#38; y\">]><r>x &amp; "
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE r [<!ENTITY a \"x &#38;#38; y\">]>\n<r>x "
+         "&amp; "
          "y<ds:"},
         {"no declaration", "<r>caf\xC3\xA9</r>",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>caf\xC3\xA9<ds:"},
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>caf\xC3\xA9<ds:"},
         {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>caf\xC3\xA9</r>",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>caf\xC3\xA9<ds:"},
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>caf\xC3\xA9<ds:"},
         {"UTF-16 with its byte order mark, no declaration", Utf16LE(u"\uFEFF<r>caf\u00E9</r>"),
-         Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>caf\u00E9<ds:")},
+         Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r>caf\u00E9<ds:")},
         {"UTF-16 declared", Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>caf\u00E9</r>"),
-         Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>caf\u00E9<ds:")},
+         Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r>caf\u00E9<ds:")},
         {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xE9</r>",
-         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xE9<ds:"},
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>caf\xE9<ds:"},
     };
     int n = 0;
     for (const Case& c : cases) {

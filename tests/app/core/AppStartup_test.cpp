@@ -446,12 +446,12 @@ TEST(AppExitSaveAllModified, MarksFeedbackShownOnlyWhenItWasShown) {
     FakeServices services;
     EXPECT_TRUE(LAppExit(services).SaveAllModified(false));
     EXPECT_EQ(services.calls,
-              (std::vector<std::string>{"ShowFeedbackDialog", "RemoveRecoveryCopies", "StopBackgroundJobs"}));
+              (std::vector<std::string>{"RemoveRecoveryCopies", "ShowFeedbackDialog", "StopBackgroundJobs"}));
     services.calls.clear();
     services.feedbackShown = true;
     EXPECT_TRUE(LAppExit(services).SaveAllModified(false));
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"ShowFeedbackDialog", "MarkFeedbackDialogShown",
-                                                        "RemoveRecoveryCopies", "StopBackgroundJobs"}));
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"RemoveRecoveryCopies", "ShowFeedbackDialog",
+                                                        "MarkFeedbackDialogShown", "StopBackgroundJobs"}));
     // At the end of the session nothing is shown.
     services.calls.clear();
     EXPECT_TRUE(LAppExit(services).SaveAllModified(true));
@@ -611,9 +611,11 @@ TEST(AppExitSaveAllModified, ADocumentThatStaysOpenKeepsTheProgramRunning) {
     hooks.threeWayAnswers = {qv::Answer::Cancel};
     FakeDocuments documents({{"a", true}});
     services.openDocuments = &documents;
-    // The copies of an earlier end stay while a document stays open.
+    // The copies of an earlier end stay while a document stays open, and the feedback dialog
+    // waits for a close that really ends the program.
     EXPECT_FALSE(LAppExit(services).SaveAllModified(false));
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"ShowFeedbackDialog"}));
+    EXPECT_TRUE(services.calls.empty());
+    ASSERT_EQ(hooks.threeWayQuestions.size(), 1u);
     // The session's end keeps copies before closing without a question.
     services.calls.clear();
     EXPECT_TRUE(LAppExit(services).SaveAllModified(true));

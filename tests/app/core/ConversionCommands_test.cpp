@@ -3,6 +3,7 @@
 // previews after each change).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +24,35 @@ using qv::test::WriteFileBytes;
 
 std::u16string U16(std::string_view text) {
     return qv::Utf8ToUtf16(std::string(text));
+}
+
+// An output's name: the wanted one while free, then with the postfix, then numbered.
+TEST(ConversionNames, AnOutputTakesTheFirstFreeName) {
+    const auto takenOf = [](std::vector<std::u16string> names) {
+        return [names](const std::u16string& name) {
+            return std::find(names.begin(), names.end(), name) != names.end();
+        };
+    };
+    struct Case {
+        const char16_t* wanted;
+        const char16_t* postfix;
+        std::vector<std::u16string> taken;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"po.xml", u"_converted", {}, u"po.xml"},
+        {u"po.xml", u"_converted", {u"po.xml"}, u"po_converted.xml"},
+        {u"po.xml", u"_converted", {u"po.xml", u"po_converted.xml"}, u"po_converted2.xml"},
+        {u"po.xml",
+         u"_converted",
+         {u"po.xml", u"po_converted.xml", u"po_converted2.xml"},
+         u"po_converted3.xml"},
+        {u"Untitled3", u"_converted", {u"Untitled3"}, u"Untitled3_converted"},
+        {u"order_signed.xml", u"", {u"order_signed.xml"}, u"order_signed2.xml"},
+        {u"a.b.csv", u"_converted", {u"a.b.csv"}, u"a.b_converted.csv"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qv::U8(OutputDocumentName(c.wanted, c.postfix, takenOf(c.taken))), qv::U8(c.expected));
 }
 
 TEST(ConversionNames, OnlyTheFileNamesExtensionIsReplaced) {
@@ -378,6 +408,20 @@ TEST(JSON2CSVDialog, TheTableIsTheOneTheConverterWrites) {
     LJSON2CSVDialogState().ApplyTo(options);
     const LJSON2CSVPreview broken = MakeJSON2CSVPreview(u"[{\"a\": 1}, {\"a\" 2}]", options, true);
     EXPECT_EQ(broken.message.rfind(u"Line 1, column ", 0), 0u) << qv::Utf16ToUtf8(broken.message);
+}
+
+// A value with quotes or the separator is written quoted; the preview shows the value a reader of
+// the CSV gets, as the import's preview shows a quoted field.
+TEST(JSON2CSVDialog, PreviewShowsQuotedValuesAsReadBack) {
+    LJSON2CSVOptions options;
+    LJSON2CSVDialogState().ApplyTo(options);
+    const LJSON2CSVPreview preview = MakeJSON2CSVPreview(
+        u"[{\"t\": \"\\\"hi\\\"\"}, {\"t\": \"a;b\"}, {\"t\": \"x \\\"y\\\" z\"}]", options, true);
+    ASSERT_TRUE(preview.ran);
+    ASSERT_EQ(preview.table.rows.size(), 3u);
+    EXPECT_EQ(qv::U8(preview.table.rows[0][0]), "\"hi\"");
+    EXPECT_EQ(qv::U8(preview.table.rows[1][0]), "a;b");
+    EXPECT_EQ(qv::U8(preview.table.rows[2][0]), "x \"y\" z");
 }
 
 TEST(JSON2CSVDialog, PreviewRefillsColumnsAndKeepsAnAddedOne) {

@@ -348,6 +348,31 @@ TEST_F(ExplorerRuns, FindInvalidInBothModes) {
     FakeRunHost none;
     RunFindInvalid(Path("a.xml"), options, false, m_settings, none, none, none);
     EXPECT_EQ(none.events.back(), u"message No files found to validate.");
+
+    // Files checked and none invalid: how many were checked, never "none found".
+    FakeRunHost valid;
+    options.extensions = u"xsd";
+    RunFindInvalid(U16Path(m_dir.path()), options, false, m_settings, valid, valid, valid);
+    EXPECT_EQ(valid.events.back(), u"message No invalid files among 1 file checked.");
+}
+
+TEST(ExplorerRunMessages, NothingFoundSaysWhetherFilesWereChecked) {
+    struct Case {
+        bool wellFormed;
+        std::int32_t checked;
+        bool cancelled;
+        const char16_t* message;
+    };
+    const Case cases[] = {
+        {false, 0, false, u"No files found to validate."},
+        {true, 0, true, u"No files found for well-formed check."},
+        {false, 1, false, u"No invalid files among 1 file checked."},
+        {false, 100, false, u"No invalid files among 100 files checked."},
+        {false, 7, true, u"No invalid files among 7 files checked before Cancel."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindInvalidNothingFoundMessage(c.wellFormed, c.checked, c.cancelled), c.message)
+            << c.checked;
 }
 
 // A FIFO among the files (F7 or F8 on a folder holding one checks every row) would block the

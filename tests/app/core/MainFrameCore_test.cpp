@@ -156,6 +156,20 @@ TEST(EditRouting, PageAndFocusDecideTheReceiverAndTheState) {
     xpath.page = P::Editor;
     LEditFocusState list;
     list.explorerListFocused = true;
+    // The focus outside the document on the Editor page (a button of the Find pane), the
+    // document taking the command from there.
+    LEditFocusState outside;
+    outside.page = P::Editor;
+    outside.documentTakesUnfocused = true;
+    LEditFocusState outsideInList = outside;
+    outsideInList.listFocused = true;
+    LEditFocusState outsideInEntry = entry(false, false);
+    outsideInEntry.page = P::Editor;
+    outsideInEntry.documentTakesUnfocused = true;
+    LEditFocusState outsideEntryUndoes = outsideInEntry;
+    outsideEntryUndoes.textEntryCanUndo = true;
+    LEditFocusState outsideOffPage = outside;
+    outsideOffPage.page = P::Reports;
     const Case cases[] = {
         {"select all in the explorer's list", list, cmd::kEditSelectAll, ExplorerList, true},
         {"the list copies no text", list, cmd::kEditCopy, None, false},
@@ -177,6 +191,17 @@ TEST(EditRouting, PageAndFocusDecideTheReceiverAndTheState) {
         {"redo is not an entry's", entry(true, true), cmd::kEditRedo, None, false},
         {"delete is not an entry's", entry(true), cmd::kEditClear, None, false},
         {"no focus anywhere", LEditFocusState{}, cmd::kEditPaste, None, false},
+        {"undo from a button", outside, cmd::kEditUndo, DocumentUnfocused, true},
+        {"copy from a button", outside, cmd::kEditCopy, DocumentUnfocused, true},
+        {"select all from a button", outside, cmd::kEditSelectAll, DocumentUnfocused, true},
+        {"undo from a list", outsideInList, cmd::kEditUndo, DocumentUnfocused, true},
+        {"a list's select all is its own", outsideInList, cmd::kEditSelectAll, None, false},
+        {"a list's copy is its own", outsideInList, cmd::kEditCopy, None, false},
+        {"undo from an entry with nothing to undo", outsideInEntry, cmd::kEditUndo, DocumentUnfocused, true},
+        {"redo from an entry", outsideInEntry, cmd::kEditRedo, DocumentUnfocused, true},
+        {"an entry's own undo first", outsideEntryUndoes, cmd::kEditUndo, TextEntry, true},
+        {"an entry's paste is its own", outsideInEntry, cmd::kEditPaste, TextEntry, true},
+        {"from outside only on the Editor", outsideOffPage, cmd::kEditUndo, None, false},
         {"not an edit command", entry(true), cmd::kAppAbout, None, false},
     };
     for (const Case& c : cases) {

@@ -456,6 +456,11 @@ TEST_F(SignCommandsTest, DocumentTextSignedAndVerified) {
             EXPECT_NE(U8(outcome.message).find("is a DSA key"), std::string::npos) << U8(outcome.message);
             continue;
         }
+        // The declaration on a line of its own, the root's start tag on the next.
+        const std::string text = U8(outcome.text);
+        const std::size_t declarationEnd = text.find("?>");
+        ASSERT_NE(declarationEnd, std::string::npos);
+        EXPECT_EQ(text.substr(declarationEnd, 9), "?>\n<order") << text.substr(0, 80);
         if (row.start.find("UTF-8") != std::string::npos) {
             WriteFileBytes(m_dir / "signed.xml", U8(outcome.text));
             std::string said;

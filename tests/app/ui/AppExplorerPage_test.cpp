@@ -400,7 +400,8 @@ TEST_F(AppExplorerPage, TheResultsPaneFollowsTheSelection) {
         if (report->GetMessagesList()->GetItemData(row) >= 0)
             messageRow = row;
     ASSERT_GE(messageRow, 0);
-    report->GetParentInterface()->OnMessageDoubleClicked(static_cast<int>(messageRow));
+    report->GetParentInterface()->OnMessageDoubleClicked(static_cast<int>(messageRow),
+                                                         report->GetMessagesList()->GetItemData(messageRow));
     Pump(50ms);
     LQuorvinDocument* document = m_glue.GetEditor().GetActiveDocument();
     ASSERT_NE(document, nullptr);

@@ -420,6 +420,14 @@ TEST_F(AppFileCommands, TheExampleFilesDialogOpensThePurchaseOrderBesideItsSchem
 
     // Told not to: no dialog (one would fail the test).
     help.ShowExampleFilesDialog();
+
+    // "Don't show this dialog again" with Cancel: nothing more opens, and the dialog stays away.
+    m_settings.m_ShowOpenSampleFilesDlg = true;
+    AnswerExamplesDialog({{"Don't show this dialog again", true}}, wxID_CANCEL, nullptr);
+    help.ShowExampleFilesDialog();
+    EXPECT_FALSE(m_settings.m_ShowOpenSampleFilesDlg);
+    EXPECT_EQ(editor->Documents().size(), 2u);
+    help.ShowExampleFilesDialog();
 }
 
 TEST_F(AppFileCommands, TheUsersOwnExamplesComeFirstWithTheirAssociations) {

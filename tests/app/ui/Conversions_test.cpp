@@ -214,6 +214,11 @@ TEST_F(Conversions, JSONToXMLAndToCSVOfTheActiveDocument) {
     LQuorvinDocument* csv = m_editor->GetActiveDocument();
     ASSERT_NE(csv, doc);
     EXPECT_EQ(qv::U8(csv->GetDisplayName()), "rows.csv");
+    // Rows of text, not coloured as XML.
+    auto* stc = dynamic_cast<wxStyledTextCtrl*>(
+        wxWindow::FindWindowById(258, csv->GetActiveView()->GetViewWindow()->GetParent()));
+    ASSERT_NE(stc, nullptr);
+    EXPECT_EQ(stc->GetLexer(), wxSTC_LEX_NULL);
     const std::string text = Text(csv);
     qv::test::WriteFileBytes(m_dir / "rows-out.csv", text);
     const qv::test::ProgramRun run =
@@ -227,6 +232,43 @@ TEST_F(Conversions, JSONToXMLAndToCSVOfTheActiveDocument) {
 // JSON to CSV writes UTF-8 unless the user chooses otherwise, and the next dialog offers the
 // last choice; a document the chosen encoding cannot hold is offered UTF-8 at the save instead of
 // staying unsavable. Cancel in the file chooser of the explorer's form ends the command.
+// An output takes its source's name with its own extension only while no open document and no
+// file beside the source has it; else a name of its own. Save As starts in the source's folder.
+TEST_F(Conversions, AnOutputGetsANameOfItsOwnAndSavesBesideItsSource) {
+    LQuorvinDocument* xml = Open("po.xml", "<po/>");
+    ASSERT_NE(xml, nullptr);
+    LQuorvinDocument* json = Open("po.json", "{\"po\": 1}");
+    ASSERT_NE(json, nullptr);
+    Command(cmd::kConvertJSONToXML);
+    LQuorvinDocument* first = m_editor->GetActiveDocument();
+    ASSERT_NE(first, json);
+    EXPECT_EQ(qv::U8(first->GetDisplayName()), "po_converted.xml");
+    m_editor->ActivateDocument(json, true);
+    Command(cmd::kConvertJSONToXML);
+    LQuorvinDocument* second = m_editor->GetActiveDocument();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(qv::U8(second->GetDisplayName()), "po_converted2.xml");
+
+    // Only a file beside the source takes the name: po.xml closed, its file still there.
+    ASSERT_TRUE(m_glue.GetEditor().CloseDocument(xml, true));
+    m_editor->ActivateDocument(json, true);
+    Command(cmd::kConvertJSONToXML);
+    EXPECT_EQ(qv::U8(m_editor->GetActiveDocument()->GetDisplayName()), "po_converted3.xml");
+    // Nothing in the way: the source's name.
+    LQuorvinDocument* rows = Open("rows.json", "[1]");
+    ASSERT_NE(rows, nullptr);
+    Command(cmd::kConvertJSONToXML);
+    EXPECT_EQ(qv::U8(m_editor->GetActiveDocument()->GetDisplayName()), "rows.xml");
+
+    // Save As of the output on no disk starts in its source's folder, under its own name.
+    m_settings.m_ExplorerLastFolder = qv::test::U16Path(m_dir / "elsewhere");
+    m_hooks.chosenPath.reset();
+    EXPECT_FALSE(second->Save(true));
+    ASSERT_FALSE(m_hooks.dialogs.empty());
+    EXPECT_TRUE(m_hooks.dialogs.back().save);
+    EXPECT_EQ(qv::U8(m_hooks.dialogs.back().proposedPath), (m_dir / "po_converted2.xml").string());
+}
+
 TEST_F(Conversions, JSONToCSVEncodingDefaultsToUTF8AndAFailedSaveOffersIt) {
     LQuorvinDocument* doc = Open("cities.json", "[{\"city\": \"C\xC3\xA9ret\", \"n\": 1}]");
     ASSERT_NE(doc, nullptr);

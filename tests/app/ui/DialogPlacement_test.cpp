@@ -157,6 +157,29 @@ TEST_F(DialogPlacement, TheOptionsSheetOpensCentredOverTheMainWindow) {
     ExpectCentred(PlaceOf([&] { sheet.ShowModal(); }));
 }
 
+// Over a maximised main window, the Options sheet opens centred every time in a long session:
+// made anew for each opening as Tools > Options makes it, other dialogs opening in between.
+TEST_F(DialogPlacement, TheOptionsSheetOpensCentredTwentyTimesOverAMaximisedWindow) {
+    const wxRect before = ScreenRect(m_frame);
+    m_frame->Maximize(true);
+    ASSERT_TRUE(RunUntil([&] {
+        const wxRect now = ScreenRect(m_frame);
+        return m_frame->IsMaximized() && now.width > before.width && now.height > before.height;
+    }));
+    LOptionsTargets targets{m_settings, m_colors, m_font, m_tools, m_certificates, m_extensions};
+    for (int opening = 0; opening < 20; ++opening) {
+        SCOPED_TRACE(opening);
+        LOptionsSheetModel model(m_settings, m_font, m_tools, m_certificates);
+        model.startPage = static_cast<OptionsPageId>(opening % 3);
+        LQuorvinAppSettings sheet(m_frame, model, targets);
+        ExpectCentred(PlaceOf([&] { sheet.ShowModal(); }, opening == 19 ? "options-maximised" : nullptr));
+        if (opening % 5 == 4) {
+            LSampleFilesDlg other(m_frame);
+            ExpectCentred(PlaceOf([&] { other.ShowModal(); }));
+        }
+    }
+}
+
 TEST_F(DialogPlacement, AKeptDialogFollowsTheWindowItBelongsTo) {
     LSampleFilesDlg dialog(m_frame);
     ExpectCentred(PlaceOf([&] { dialog.ShowModal(); }));

@@ -886,3 +886,66 @@ TEST_F(EditorChecksOnAWorker, ValidationReadsTheCatalogAndTheOpenSchemasEdits) {
 }
 
 } // namespace
+
+// A single click on a result row leaves the keyboard in the list (its arrow keys walk the rows);
+// a double click or Enter on a row puts it in the document at the row's place, where the next
+// keys type.
+TEST_F(EditorChecks, ADoubleClickOrEnterOnAResultRowGivesTheDocumentTheKeyboard) {
+    const std::string broken = "<a>\n  <b>text\n  <c/>\n</a>\n<d/>\n";
+    Command(cmd::kFileNewXML);
+    LQuorvinDocument* document = Active();
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->SetText(qv::Utf8ToUtf16(broken), true, false));
+    PressKey(WXK_F7);
+    const LValidateResults* results = document->GetResults();
+    ASSERT_NE(results, nullptr);
+    ASSERT_GE(results->GetCount(), 2u);
+    const long first = RowOfResult(0);
+    const long second = RowOfResult(1);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    wxStyledTextCtrl* text = Stc(document);
+    const auto typedAtCaret = [&](char key) {
+        const int caret = text->GetSelectionStart();
+        wxUIActionSimulator input;
+        input.Char(key);
+        EXPECT_TRUE(RunUntil([&] { return text->GetCharAt(caret) == key; }))
+            << "the key did not reach the document at its caret";
+        text->Undo();
+        Pump(30ms);
+    };
+
+    // One click: the caret goes, the list keeps the keyboard.
+    MoveCaretHome(document);
+    ClickRow(first);
+    EXPECT_EQ(CaretPlace(document).first, static_cast<int>(results->GetResult(0)->m_line));
+    EXPECT_TRUE(Messages()->GetRowsWindow()->HasFocus() || Messages()->HasFocus());
+
+    // Enter on the row the arrow key walked to: into the document at that row's place.
+    {
+        wxUIActionSimulator input;
+        input.Char(WXK_DOWN);
+        Pump(30ms);
+        input.Char(WXK_RETURN);
+    }
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == text; }));
+    EXPECT_EQ(CaretPlace(document).first, static_cast<int>(results->GetResult(1)->m_line));
+    typedAtCaret('q');
+
+    // A double click on a row.
+    MoveCaretHome(document);
+    Messages()->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() != text; }));
+    {
+        Messages()->EnsureVisible(first);
+        Pump(30ms);
+        const wxRect rect = Messages()->GetItemRect(first);
+        wxUIActionSimulator input;
+        input.MouseMove(Messages()->GetRowsWindow()->ClientToScreen(wxPoint(120, rect.y + 8)));
+        input.MouseDblClick();
+    }
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == text; }));
+    EXPECT_EQ(CaretPlace(document).first, static_cast<int>(results->GetResult(0)->m_line));
+    typedAtCaret('z');
+    SaveScreenshot("result-row-keyboard");
+}

@@ -9,9 +9,11 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "app/core/ToolbarLayout.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
+#include "app/ui/LCommandToolBar.h"
 #include "editor/core/LFindReplace.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -68,39 +70,85 @@ protected:
     LQuorvinFindReplacePane* m_pane = nullptr;
 };
 
-TEST_F(FindReplacePane, ReplaceAllAsksOnceAndOneUndoTakesItBack) {
+// Replace All covers the whole document wherever the caret is, asks nothing and says how many it
+// replaced; Undo, with the focus still on the pane's button, takes it all back in one step.
+TEST_F(FindReplacePane, ReplaceAllCoversTheDocumentSaysHowManyAndOneUndoTakesItBack) {
     const char* original = "<r>\n  <a>one</a>\n  <b>one \xc3\xa6 one</b>\n</r>\n";
+    const char* replaced = "<r>\n  <a>two-one</a>\n  <b>two-one \xc3\xa6 two-one</b>\n</r>\n";
     LQuorvinDocument* document = Open(original);
     ASSERT_NE(document, nullptr);
     m_frame->ShowPane(LPane::FindReplace, true);
     SetFind("one", "two-one");
+    Stc(document)->GotoPos(Stc(document)->GetLength() - 8); // after every occurrence
     Pump(30ms);
-    // The pane's button, clicked as the user clicks it; the question gets No.
-    ExpectDialog(wxID_NO);
-    Click(m_pane->GetButton(cmd::kPaneReplaceAll));
-    EXPECT_EQ(Text(document), "<r>\n  <a>two-one</a>\n  <b>two-one \xc3\xa6 two-one</b>\n</r>\n");
+    // The pane's button, clicked as the user clicks it.
+    ExpectDialog(wxID_OK);
+    wxButton* replaceAll = m_pane->GetButton(cmd::kPaneReplaceAll);
+    Click(replaceAll);
+    EXPECT_EQ(Text(document), replaced);
     ASSERT_EQ(SeenDialogs().size(), 1u);
-    EXPECT_EQ(SeenDialogs()[0].message,
-              u"Search reached end of document. No more occurrences found.\n\nContinue from beginning?");
+    EXPECT_EQ(SeenDialogs()[0].message, u"3 replacements made.");
+    EXPECT_TRUE(document->IsModified(false));
+
+    // The focus stays in the pane: Undo, the clipboard commands and Select All follow the
+    // document on the Edit menu and the toolbar alike.
+    replaceAll->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == replaceAll; }));
+    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    Pump(30ms);
+    m_frame->ApplyToolbarLayout(LToolbar::Main, ToolbarChoices(LToolbar::Main));
+    auto* bar = dynamic_cast<LCommandToolBar*>(m_frame->GetMainToolbar());
+    ASSERT_NE(bar, nullptr);
+    const auto onBoth = [&](int id) {
+        bar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+        EXPECT_NE(bar->FindTool(ToWxId(id)), nullptr) << id;
+        EXPECT_EQ(bar->GetToolEnabled(ToWxId(id)), CommandEnabled(*m_frame, ToWxId(id))) << id;
+        return CommandEnabled(*m_frame, ToWxId(id));
+    };
+    EXPECT_TRUE(onBoth(cmd::kEditUndo));
+    EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kEditSelectAll)));
+    EXPECT_FALSE(onBoth(cmd::kEditCopy)) << "nothing selected";
     SaveScreenshot("replaced");
-    Stc(document)->Undo();
+    Command(cmd::kEditUndo);
     EXPECT_EQ(Text(document), original);
+    EXPECT_EQ(wxWindow::FindFocus(), replaceAll);
+    Command(cmd::kEditSelectAll);
+    EXPECT_EQ(Stc(document)->GetSelectedText().utf8_string(), original);
+    EXPECT_TRUE(onBoth(cmd::kEditCopy));
+    EXPECT_TRUE(onBoth(cmd::kEditCut));
+    EXPECT_EQ(wxWindow::FindFocus(), replaceAll);
 
-    // Yes goes round: the replacements are not replaced again.
-    Stc(document)->GotoPos(Stc(document)->GetLength() - 8);
-    ExpectDialog(wxID_YES);
+    // From the find field, which has nothing of its own to undo, Undo goes to the document too.
+    ExpectDialog(wxID_OK);
     Command(cmd::kPaneReplaceAll);
-    EXPECT_EQ(Text(document), "<r>\n  <a>two-one</a>\n  <b>two-one \xc3\xa6 two-one</b>\n</r>\n");
-    EXPECT_EQ(SeenDialogs().size(), 2u);
-    Stc(document)->Undo();
+    EXPECT_EQ(Text(document), replaced);
+    m_pane->GetFindEdit()->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == m_pane->GetFindEdit(); }));
+    EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kEditUndo)));
+    Command(cmd::kEditUndo);
     EXPECT_EQ(Text(document), original);
+    EXPECT_EQ(m_pane->GetFindEdit()->GetValue(), "one");
 
-    // A pattern that matches the empty string ends.
+    // Ticked "in selection": only the occurrences inside the selection.
+    m_pane->GetCheckBox(cmd::kPaneInSelection)->SetValue(true);
+    const int from = Stc(document)->GetText().utf8_string().find("<b>");
+    Stc(document)->SetSelection(from, Stc(document)->GetLength());
+    ExpectDialog(wxID_OK);
+    Command(cmd::kPaneReplaceAll);
+    EXPECT_EQ(Text(document), "<r>\n  <a>one</a>\n  <b>two-one \xc3\xa6 two-one</b>\n</r>\n");
+    EXPECT_EQ(SeenDialogs().back().message, u"2 replacements made.");
+    Stc(document)->Undo();
+    m_pane->GetCheckBox(cmd::kPaneInSelection)->SetValue(false);
+
+    // A pattern that matches the empty string ends, replacing nothing.
     SetFind("x*", "Y");
     m_pane->GetCheckBox(cmd::kPaneRegularExpression)->SetValue(true);
-    ExpectDialog(wxID_YES);
+    ExpectDialog(wxID_OK);
     Command(cmd::kPaneReplaceAll);
     EXPECT_EQ(Text(document), original);
+    EXPECT_EQ(SeenDialogs().back().message, u"0 replacements made.");
+    for (const auto& seen : SeenDialogs())
+        EXPECT_EQ(seen.message.find(u"Continue"), std::u16string::npos);
 }
 
 // Replace takes the selection only when it is an occurrence under the options, else it selects
@@ -118,7 +166,7 @@ TEST_F(FindReplacePane, ReplaceTakesOnlyAnOccurrenceAndRegularExpressionsTakeThe
     EXPECT_EQ(Stc(document)->GetSelectedText().utf8_string(), "bar");
     EXPECT_EQ(Stc(document)->GetSelectionStart(), 4);
     Stc(document)->SetSelection(3, 4);
-    ExpectDialog(wxID_NO);
+    ExpectDialog(wxID_OK);
     Command(cmd::kPaneReplaceAll);
     EXPECT_EQ(Text(document), "foo baz baz");
     // Match case: "Baz" is no occurrence of "baz".
@@ -137,7 +185,7 @@ TEST_F(FindReplacePane, ReplaceTakesOnlyAnOccurrenceAndRegularExpressionsTakeThe
     Stc(document)->SetEmptySelection(0);
     SetFind("^(\\w+)=(\\S+)$", "\\2 <- \\1 (\\0)\\t;");
     m_pane->GetCheckBox(cmd::kPaneRegularExpression)->SetValue(true);
-    ExpectDialog(wxID_NO);
+    ExpectDialog(wxID_OK);
     Command(cmd::kPaneReplaceAll);
     EXPECT_EQ(Text(document), "1 <- k\xc3\xa4y (k\xc3\xa4y=1)\t;\n\xe2\x82\xac"
                               "2 <- name (name=\xe2\x82\xac"
@@ -212,8 +260,9 @@ TEST_F(FindReplacePane, AllControlsShowInTheDefaultHeight) {
             EXPECT_FALSE(r.Intersects(other));
         placed.push_back(r);
     }
-    EXPECT_EQ(placed.size(), 11u);
+    EXPECT_EQ(placed.size(), 12u);
     EXPECT_TRUE(m_pane->GetCheckBox(cmd::kPaneRegularExpression)->IsShownOnScreen());
+    EXPECT_TRUE(m_pane->GetCheckBox(cmd::kPaneInSelection)->IsShownOnScreen());
     SaveScreenshot("pane");
 }
 

@@ -981,12 +981,15 @@ TEST_F(LargeFileDocument, ReplaceWorksInTheEditBuffer) {
     EXPECT_EQ(Selected(window), "of the generated") << "the next one";
     EXPECT_TRUE(m_hooks.questions.empty());
 
-    // Replace All from the buffer's start: every line loaded, one question at the end, one undo.
-    stc->GotoPos(0);
+    // Replace All from the middle of the buffer: every line loaded, no question, the count told,
+    // one undo.
+    stc->GotoPos(stc->GetLength() / 2);
+    m_hooks.messages.clear();
     Command(cmd::kPaneReplaceAll);
     EXPECT_EQ(count("of the generated"), 0u);
     EXPECT_EQ(count("in the edited"), lines);
-    EXPECT_EQ(m_hooks.questions, std::vector<std::string>{qv::U8(kFindReachedEndQuestion)});
+    EXPECT_TRUE(m_hooks.questions.empty());
+    EXPECT_EQ(m_hooks.messages, std::vector<std::string>{std::to_string(lines - 1) + " replacements made."});
     EXPECT_TRUE(window->HasUnsavedEdits());
     SaveScreenshot("replaced-in-edit-buffer");
     stc->Undo();

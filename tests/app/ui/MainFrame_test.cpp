@@ -497,6 +497,12 @@ TEST_F(MainFrame, TheSmallDialogsSayWhatTheUserChose) {
     feedback.m_text1 = "Thank you for using XML Ostrelin";
     feedback.m_text2 = "Are there features we could improve?";
     Screenshot(feedback, "feedback");
+    // The offer stands first, "No, thanks" after it.
+    wxWindow* offer = feedback.FindWindow(wxID_OK);
+    wxWindow* no = feedback.FindWindow(wxID_CANCEL);
+    ASSERT_TRUE(offer && no);
+    EXPECT_LT(offer->GetPosition().x, no->GetPosition().x);
+    EXPECT_EQ(offer->GetPosition().y, no->GetPosition().y);
     ExpectDialog(wxID_NONE);
     feedback.CallAfter([&] {
         wxCommandEvent no(wxEVT_BUTTON, wxID_CANCEL);

@@ -18,6 +18,7 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
@@ -632,6 +633,12 @@ TEST_F(OptionsWindow, CustomizeToolbarsOffersTheUsersToolsWithTheirIcons) {
                 return;
             }
             EXPECT_EQ(hidden->FindString("Tools > Run with Tool... > Count lines"), tidyRow + 1);
+            // The lists are as tall as their rows where the screen has room (two thirds of it).
+            const int screen = wxDisplay(0u).GetClientArea().height;
+            const int rowsInView = hidden->GetClientSize().y / hidden->RowHeight();
+            EXPECT_GE(rowsInView, std::min<int>(hidden->GetCount(), screen * 2 / 3 / hidden->RowHeight() - 1))
+                << hidden->GetClientSize().y << " px for " << hidden->GetCount() << " rows";
+            EXPECT_EQ(dialog.GetShownList()->GetClientSize().y, hidden->GetClientSize().y);
             EXPECT_TRUE(isGreen(hidden->GetIcon(static_cast<unsigned>(tidyRow)))) << "the tool's own icon";
             dialog.GetShownList()->SetSelection(wxNOT_FOUND);
             SelectRow(hidden, tidyRow);

@@ -231,6 +231,41 @@ TEST_F(PreviewPane, ShowsTheTransformedDocumentAsHTMLAndAsTextFollowingTheActive
     EXPECT_EQ(m_glue.GetPreview().GetFiles().GetCount(), 2u);
 }
 
+// An association made in the Quick Associations pane shows in the Preview without Refresh: once
+// the path typed names a file, and the pane empties when the association is taken away.
+TEST_F(PreviewPane, ThePreviewFollowsAStylesheetAssociationAtOnce) {
+    Write("list.xsl", kStylesheet);
+    LQuorvinDocument* list = Open(Write("list.xml", "<list><item>one</item><item>two</item></list>\n"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitForRuns());
+    EXPECT_FALSE(WebShown());
+    const LPreviewJobs& runs = m_glue.GetPreview().GetRuns();
+
+    // Typed key by key: a path that names no file yet starts no run (a run started stays
+    // running until the window has taken its answer).
+    for (const char16_t* typed : {u"l", u"list", u"list.xs"}) {
+        list->SetAssociations({typed, u"", u"", false});
+        EXPECT_FALSE(runs.IsRunning(list)) << qv::U8(typed);
+    }
+    list->SetAssociations({u"list.xsl", u"", u"", false});
+    EXPECT_TRUE(runs.IsRunning(list));
+    ASSERT_TRUE(WaitForRuns());
+    ASSERT_NE(m_pane->GetWebView(), nullptr) << "no web view backend";
+    EXPECT_TRUE(WebShown());
+    EXPECT_NE(ShownText("TWO").find("ONE"), std::string::npos);
+    SaveScreenshot("followed-association");
+
+    // The same association told again (the pane tells each field) starts nothing more.
+    list->SetAssociations({u"list.xsl", u"", u"", false});
+    EXPECT_FALSE(runs.IsRunning(list));
+
+    // Taken away: the pane empties.
+    list->SetAssociations({});
+    ASSERT_TRUE(WaitForRuns());
+    EXPECT_FALSE(WebShown());
+    EXPECT_TRUE(SeenDialogs().empty());
+}
+
 TEST_F(PreviewPane, AnEditedHTMLDocumentShowsItsTextAndLeavesItsFile) {
     const fs::path page = Write("page.html", "<html><body><h1>Saved heading</h1></body></html>\n");
     const std::string bytes = qv::test::ReadFileBytes(page);
@@ -394,10 +429,10 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     LQuorvinDocument* list = Open(Write("list.xml", GatedList(gate)));
     ASSERT_NE(list, nullptr);
     const fs::path generated = qv::Utf16ToUtf8(list->GetPreviewFile().path);
+    // The association starts the run at once (its gate answers one request: no Refresh); the
+    // window goes on while the run waits at the gate.
     list->SetAssociations({u"slow.xsl", u"", u"", false});
-
-    // Refresh returns while the run waits at the gate.
-    Tool(cmd::kRefreshPreview);
+    Pump(30ms);
     ASSERT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
     EXPECT_TRUE(m_pane->IsUpdating());
     EXPECT_EQ(m_pane->GetUpdatingText(), "Updating preview...");
@@ -449,8 +484,8 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     SaveScreenshot("newest-wins");
 
     // The slow stylesheet alone shows once done.
-    list->SetAssociations({u"slow.xsl", u"", u"", false});
-    Tool(cmd::kRefreshPreview);
+    list->SetAssociations({u"slow.xsl", u"", u"", false}); // starts the run
+    Pump(30ms);
     EXPECT_TRUE(m_pane->IsUpdating());
     gate.Release("second");
     EXPECT_NE(ShownText("Slow second").find("Slow second"), std::string::npos);
@@ -475,8 +510,8 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     EXPECT_FALSE(m_pane->IsUpdating());
 
     // Closed during its run: nothing shows and no file is left.
-    list->SetAssociations({u"slow.xsl", u"", u"", false});
-    Tool(cmd::kRefreshPreview);
+    list->SetAssociations({u"slow.xsl", u"", u"", false}); // starts the run
+    Pump(30ms);
     ASSERT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
     ASSERT_TRUE(m_glue.GetEditor().CloseDocument(list, true));
     Pump(30ms);
@@ -501,6 +536,7 @@ TEST_F(PreviewPane, OptionsOkDuringASlowRunMakesANewEngineWhileTheRunEndsOnItsOw
     Write("list.xsl", kStylesheet);
     LQuorvinDocument* list = Open(Write("list.xml", GatedList(gate)));
     ASSERT_NE(list, nullptr);
+    // The association starts the run at once (its gate answers one request: no Refresh).
     list->SetAssociations({u"slower.xsl", u"", u"", false});
     std::weak_ptr<LTransformXSL_Saxon> first;
 
@@ -512,7 +548,6 @@ TEST_F(PreviewPane, OptionsOkDuringASlowRunMakesANewEngineWhileTheRunEndsOnItsOw
     m_glue.GetOptions().SetSheetHook([&](LQuorvinAppSettings& sheet) {
         sheet.CallAfter([&] {
             EXPECT_TRUE(RunUntil([&] { return sheet.IsShownOnScreen(); }));
-            Tool(cmd::kRefreshPreview);
             EXPECT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
             first = m_saxon;
             wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);

@@ -293,8 +293,8 @@ TEST_F(SignatureWindow, TheSignedDocumentKeepsItsDocumentTypeAsWritten) {
     Active()->GetText(text);
     const std::string signedText = qv::Utf16ToUtf8(text);
     EXPECT_TRUE(
-        signedText.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE r [<!ENTITY a \"x "
-                               "&#38;#38; y\">]><r>x &amp; y<ds:Signature"))
+        signedText.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE r [<!ENTITY a \"x "
+                               "&#38;#38; y\">]>\n<r>x &amp; y<ds:Signature"))
         << signedText;
     qv::test::WriteFileBytes(m_dir / "signed.xml", signedText);
     qv::test::WriteFileBytes(m_dir / "hmac.key", "shared secret");

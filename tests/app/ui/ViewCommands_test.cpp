@@ -133,7 +133,7 @@ TEST_F(ViewCommands, ASchemaShowsAsCardsWithATipAndComesBackAsTheSameText) {
 
     // Copy and paste leave the view alone; the edit commands are disabled there.
     LCommandUpdate copy{cmd::kEditCopy};
-    EXPECT_TRUE(view->OnUpdateEditCommand(copy));
+    EXPECT_TRUE(view->OnUpdateEditCommand(copy, LEditReach::FocusedView));
     EXPECT_FALSE(copy.m_enabled);
 
     // Collapse all closes the top card too.

@@ -130,6 +130,33 @@ TEST(MakePreview, WithoutStylesheet) {
     EXPECT_EQ(MakePreview(nullptr, nullptr, none).kind, LPreviewOutcome::Kind::Failed);
 }
 
+// A changed association makes the preview again once its path names a file, read from the
+// document's folder when relative; a path half typed, a folder or the same path do not.
+TEST(PreviewFollowsAssociation, OnceThePathNamesAFile) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "po2html.xsl", "<x/>");
+    fs::create_directory(dir / "sub");
+    const std::u16string doc = U16Path(dir / "po.xml");
+    const std::u16string xsl = U16Path(dir / "po2html.xsl");
+    struct Case {
+        std::u16string before, after, document;
+        bool follows;
+    };
+    const Case cases[] = {
+        {u"", xsl, doc, true},
+        {u"", u"po2html.xsl", doc, true},
+        {u"", u"po2html.xsl", u"", false}, // relative, the document on no disk
+        {u"", u"po2h", doc, false},
+        {u"", U16Path(dir / "sub"), doc, false},
+        {xsl, xsl, doc, false},
+        {xsl, u"", doc, true},
+        {u"", u"", doc, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PreviewFollowsAssociation(c.before, c.after, c.document), c.follows)
+            << qv::Utf16ToUtf8(c.before) << " -> " << qv::Utf16ToUtf8(c.after);
+}
+
 TEST(ReadPreviewText, Encodings) {
     qv::test::TempDir dir;
     const struct {

@@ -79,6 +79,7 @@ public:
     std::int64_t GetSelectionStart() override { return 0; }
     std::int64_t GetSelectionEnd() override { return 0; }
     void SetCaret(std::int64_t) override {}
+    void Select(std::int64_t, std::int64_t) override {}
     std::int64_t GetTextLength() override { return 0; }
 
     std::string m_text;
@@ -159,9 +160,9 @@ TEST(RunFindReplace, ReplaceTakesTheSelectionOnlyWhenItIsAnOccurrence) {
          "barn x"},
         {"a whole word", "bar barn", 0, 3, with(Settings("bar", "x"), false, true), "x barn", "", "x barn"},
         {"a pattern's occurrence", "a1 b22 c3", 3, 6, Settings("[a-z][0-9]+", "X", true), "a1 X c3", "c3",
-         "a1 X X"}, // from the selection on; No to going round
+         "X X X"}, // Replace All: the whole text, wherever the selection was
         {"shorter than the pattern takes", "a1 b22 c3", 3, 5, Settings("[a-z][0-9]+", "X", true), "a1 b22 c3",
-         "b22", "a1 X X"},
+         "b22", "X X X"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,10 +176,10 @@ TEST(RunFindReplace, ReplaceTakesTheSelectionOnlyWhenItIsAnOccurrence) {
 
         TextView all(c.text);
         all.Select(c.start, c.end);
-        all.m_answers = {false};
         all.Run(c.settings, kReplaceAll);
         EXPECT_EQ(all.Text(), c.afterReplaceAll);
         EXPECT_EQ(all.m_buffer.GetUndoDepth(), 0);
+        EXPECT_EQ(all.m_asked, 0);
     }
 }
 
@@ -286,19 +287,74 @@ TEST(RunFindReplace, WholeWordsAndCaseAsTheEditorTellsThem) {
     }
 }
 
-TEST(RunFindReplace, ReplaceAllAsksOnceAndOneUndoActionHoldsEverything) {
+TEST(RunFindReplace, ReplaceAllAsksNothingCountsAndOneUndoActionHoldsEverything) {
     TextView view("a-b a-b a-b");
+    view.Select(4, 4); // the caret before the second one
     const LFindOutcome outcome = view.Run(Settings("a-b", "c"), kReplaceAll);
     EXPECT_EQ(view.Text(), "c c c");
     EXPECT_EQ(outcome.replacements, 3);
-    EXPECT_EQ(outcome.questionsAsked, 1);
+    EXPECT_EQ(outcome.questionsAsked, 0);
+    EXPECT_EQ(view.m_asked, 0);
     EXPECT_EQ(view.m_buffer.GetUndoDepth(), 0);
     EXPECT_EQ(view.m_buffer.GetReplaceCount(), 3);
+    EXPECT_EQ(view.Start(), 2); // before the second one still
+
+    TextView none("x y");
+    none.Select(1, 2);
+    const LFindOutcome nothing = none.Run(Settings("a-b", "c"), kReplaceAll);
+    EXPECT_EQ(nothing.replacements, 0);
+    EXPECT_FALSE(nothing.found);
+    EXPECT_EQ(none.m_asked, 0);
+    EXPECT_EQ(none.Start(), 1); // the selection as it was
+    EXPECT_EQ(none.End(), 2);
 }
 
-// Going round after Yes: occurrences before the start are replaced, what was replaced is never
-// searched again, and the run ends without asking twice.
-TEST(RunFindReplace, ReplaceAllRoundTheEndNeverSearchesItsReplacementsAgain) {
+// Ticked "in selection": only the occurrences wholly inside the selection, which then holds
+// what it became; without a selection the whole text.
+TEST(RunFindReplace, ReplaceAllInTheSelection) {
+    struct Case {
+        const char* text;
+        std::int64_t start, end;
+        const char* find;
+        const char* replace;
+        bool regex;
+        const char* expected;
+        const char* selectedAfter;
+        int replacements;
+    };
+    const Case cases[] = {
+        {"a a a a", 2, 5, "a", "bb", false, "a bb bb a", "bb bb", 2},
+        {"aa aa aa", 1, 7, "aa", "X", false, "aa X aa", "a X a", 1}, // the edges' halves stay
+        {"a a a", 0, 0, "a", "b", false, "b b b", "", 3},
+        {"x1 x22 x3", 3, 9, "x([0-9]+)", "<\\1>", true, "x1 <22> <3>", "<22> <3>", 2},
+        {"ab ab", 0, 5, "ab", "abab", false, "abab abab", "abab abab", 2}, // never searched again
+        {"axxbx", 0, 3, "x*", "Y", true, "aYbx", "aY", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + std::string(" / ") + c.find);
+        TextView view(c.text);
+        view.Select(c.start, c.end);
+        LFindRequest request = kReplaceAll;
+        request.inSelection = true;
+        const LFindOutcome outcome = view.Run(Settings(c.find, c.replace, c.regex), request);
+        EXPECT_EQ(view.Text(), c.expected);
+        EXPECT_EQ(view.Selected(), c.selectedAfter);
+        EXPECT_EQ(outcome.replacements, c.replacements);
+        EXPECT_EQ(view.m_buffer.GetUndoDepth(), 0);
+        EXPECT_EQ(view.m_asked, 0);
+    }
+}
+
+TEST(RunFindReplace, ReplaceAllSaysHowMany) {
+    EXPECT_EQ(ReplaceAllMessage(0, true), u"0 replacements made.");
+    EXPECT_EQ(ReplaceAllMessage(1, true), u"1 replacement made.");
+    EXPECT_EQ(ReplaceAllMessage(1234, true), u"1234 replacements made.");
+    EXPECT_EQ(ReplaceAllMessage(0, false), u"Replace All is done.");
+}
+
+// Wherever the caret stands, occurrences before it are replaced and what was replaced is never
+// searched again.
+TEST(RunFindReplace, ReplaceAllFromAnyCaretNeverSearchesItsReplacementsAgain) {
     struct Case {
         const char* text;
         std::int64_t caret;
@@ -321,10 +377,9 @@ TEST(RunFindReplace, ReplaceAllRoundTheEndNeverSearchesItsReplacementsAgain) {
         SCOPED_TRACE(c.text + std::string(" from ") + std::to_string(c.caret));
         TextView view(c.text);
         view.Select(c.caret, c.caret);
-        view.m_answers = {true, true, true};
         view.Run(Settings(c.find, c.replace, c.regex), kReplaceAll);
         EXPECT_EQ(view.Text(), c.expected);
-        EXPECT_LE(view.m_asked, 1);
+        EXPECT_EQ(view.m_asked, 0);
     }
 }
 
@@ -367,12 +422,14 @@ TEST(RunFindReplace, EmptyMatchesMoveOnAndEnd) {
     }
 }
 
-// A view without text positions (the grid): the Part's loop as it stands.
+// A view without text positions (the grid): Replace All from its start to its end, unasked.
 TEST(RunFindReplace, ViewWithoutPositionsRunsThePlainLoop) {
     GridLikeView view("a a a");
+    view.m_start = 2;
+    view.m_end = 3; // a later one selected
     const LFindOutcome outcome = RunFindReplace(view, Settings("a", "b"), kReplaceAll);
     EXPECT_EQ(view.m_text, "b b b");
-    EXPECT_EQ(outcome.questionsAsked, 1);
+    EXPECT_EQ(outcome.questionsAsked, 0);
     ASSERT_EQ(view.m_undo.size(), 1u);
     EXPECT_EQ(view.m_undo[0], "a a a");
     EXPECT_EQ(view.m_group, 0);

@@ -93,7 +93,8 @@ TEST(TextViewRules, EnterIndentsOnlyAnEmptyNewLine) {
 }
 
 TEST(TextViewRules, ChoosesTheLexerByNameThenByText) {
-    constexpr LContentFormat X = LContentFormat::XML, J = LContentFormat::JSON, Y = LContentFormat::YAML;
+    constexpr LContentFormat X = LContentFormat::XML, J = LContentFormat::JSON, Y = LContentFormat::YAML,
+                             O = LContentFormat::Other;
     struct Case {
         bool schema;
         std::u16string_view name;
@@ -107,6 +108,8 @@ TEST(TextViewRules, ChoosesTheLexerByNameThenByText) {
         {false, u"b.yml", "", Y},
         {false, u"b.Yaml", "", Y},
         {false, u"c.xsd", "{", X},
+        {false, u"rows.csv", "<a/>", O},
+        {false, u"/data/rows.TSV", "[1]", O},
         {false, u"dir.v2/readme", "{", X},
         {false, u"", "  \r\n\t{\"a\":1}", J},
         {false, u"", "[1]", J},

@@ -194,7 +194,7 @@ TEST_F(SignTest, PeersVerifyOurSignatures) {
                 Contains(output, "<ds:X509SerialNumber>" + U8(task.m_certificate->SerialDecimal()) + "<"));
         }
         if (c.enveloping) {
-            EXPECT_TRUE(Contains(output, "?><ds:Signature ")) << output;
+            EXPECT_TRUE(Contains(output, "?>\n<ds:Signature ")) << output;
         }
 
         std::string said;
@@ -245,38 +245,40 @@ TEST_F(SignTest, SignedFilesKeepTheirDocumentTypeAndEncoding) {
     } cases[] = {
         {"a character reference in an entity value",
          "<!DOCTYPE r [<!ENTITY a \"x &#38;#38; y\">]>\n<r>&a;</r>\n",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE r [<!ENTITY a \"x &#38;#38; y\">]><r>x &amp; "
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE r [<!ENTITY a \"x &#38;#38; y\">]>\n<r>x "
+         "&amp; "
          "y<ds:",
          ""},
         {"an external identifier in single quotes, line breaks and a comment in the subset",
          "<!DOCTYPE r SYSTEM 'r.dtd' [\r\n<!ENTITY a '&#60;b q=\"1\"/>'>\r\n<!-- \"it's\" "
          "-->\r\n]>\r\n<r>&a;</r>",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE r SYSTEM 'r.dtd' [\n<!ENTITY a '&#60;b "
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE r SYSTEM 'r.dtd' [\n<!ENTITY a '&#60;b "
          "q=\"1\"/>'>\n"
-         "<!-- \"it's\" -->\n]><r><b q=\"1\"/><ds:",
+         "<!-- \"it's\" -->\n]>\n<r><b q=\"1\"/><ds:",
          ""},
         {"no declaration, UTF-8", "<r>caf\xC3\xA9</r>",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>caf\xC3\xA9", ""},
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>caf\xC3\xA9", ""},
         {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>caf\xC3\xA9</r>",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>caf\xC3\xA9", ""},
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>caf\xC3\xA9", ""},
         {"UTF-16 declared, with its byte order mark",
          Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r>caf\u00E9</r>"),
-         Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>caf\u00E9"), ""},
+         Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r>caf\u00E9"), ""},
         {"UTF-16 with its byte order mark, no declaration", Utf16LE(u"\uFEFF<r>caf\u00E9</r>"),
          Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16"), Utf16LE(u"<r>caf\u00E9")},
         {"UTF-16BE declared, with its byte order mark",
          Utf16BE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16BE\"?><r>caf\u00E9</r>"),
-         Utf16BE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16BE\"?><r>caf\u00E9"), ""},
+         Utf16BE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16BE\"?>\n<r>caf\u00E9"), ""},
         {"UTF-16LE declared, no byte order mark",
          Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><r>caf\u00E9</r>"),
-         Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><r>caf\u00E9"), ""},
+         Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>\n<r>caf\u00E9"), ""},
         // The program reads no "latin1": the parser's own form of the declaration is written.
         {"an encoding only the parser knows",
          "<?xml version=\"1.0\" encoding=\"latin1\"?><!DOCTYPE r [<!ENTITY a \"caf\xE9\">]><r>&a;</r>",
-         "<?xml version=\"1.0\" encoding=\"latin1\"?><!DOCTYPE r [<!ENTITY a \"caf\xE9\">]><r>caf\xE9<ds:",
+         "<?xml version=\"1.0\" encoding=\"latin1\"?>\n<!DOCTYPE r [<!ENTITY a "
+         "\"caf\xE9\">]>\n<r>caf\xE9<ds:",
          ""},
         {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xE9</r>",
-         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xE9", ""},
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>caf\xE9", ""},
     };
     const fs::path key = m_dir / "hmac.key";
     WriteFileBytes(key, "secret");
@@ -670,7 +672,7 @@ TEST_F(SignTest, FailuresSayWhyAndWriteNothing) {
         const std::string message = run(task);
         EXPECT_TRUE(message.starts_with("The signed document does not read back as well-formed XML: "))
             << message;
-        EXPECT_TRUE(Contains(message, "(line 1, column ")) << message;
+        EXPECT_TRUE(Contains(message, "(line 2, column ")) << message;
     }
     {
         // The serializer writes no XML 1.1 control, which that version takes only as a reference:
@@ -731,7 +733,7 @@ TEST_F(SignTest, EnvelopingObjectIdStepsPastIdsTheDocumentCarries) {
         EXPECT_NE(id, t);
     EXPECT_TRUE(Contains(output, "<ds:Reference URI=\"#" + id + "\""));
     EXPECT_FALSE(Contains(output, "enveloped-signature"));
-    EXPECT_TRUE(Contains(output, "?><ds:Signature "));
+    EXPECT_TRUE(Contains(output, "?>\n<ds:Signature "));
     std::string said;
     EXPECT_TRUE(SignaturesValidAgainstSchema(U8(task.m_writtenOutput), said)) << said;
     LDSIGVerifyTask verify;

@@ -102,6 +102,12 @@ TEST(OrderedWorkers, NoItems) {
 }
 
 // Every tool reads a worker count the same way: plain digits in range, nothing else.
+TEST(ParseWorkerCount, TheFallbackCountsItsWorkers) {
+    EXPECT_EQ(WorkersCheckTheFiles(1), "1 worker checks the files.");
+    EXPECT_EQ(WorkersCheckTheFiles(2), "2 workers check the files.");
+    EXPECT_EQ(WorkersCheckTheFiles(256), "256 workers check the files.");
+}
+
 TEST(ParseWorkerCount, DigitsInRangeOnly) {
     const struct {
         std::string_view setting;

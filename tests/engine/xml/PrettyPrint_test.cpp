@@ -163,8 +163,9 @@ TEST(LDOMLSSerializerImpl, WritesTheDeclarationInItsOwnForm) {
         EXPECT_TRUE(serializer.write(doc, output));
         output->release();
         const std::string text(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
-        EXPECT_EQ(text, omitStandalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>"
-                                       : "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><r/>");
+        EXPECT_EQ(text, omitStandalone
+                            ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r/>"
+                            : "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<r/>");
         serializer.SetOmitXMLDeclaration(true);
         XMLCh* s = serializer.writeToString(doc);
         ASSERT_TRUE(s);
