@@ -64,8 +64,11 @@ CIconDialog::CIconDialog(const wxString& iconFile, int iconIndex, wxWindow* pare
     SetSizerAndFit(sizer);
     browse->Bind(wxEVT_BUTTON, &CIconDialog::OnBrowse, this);
     m_path->Bind(wxEVT_TEXT_ENTER, &CIconDialog::OnPathEntered, this);
+    // Tab out of a typed path lists its icons as Enter does.
+    m_path->Bind(wxEVT_KILL_FOCUS, &CIconDialog::OnPathLeft, this);
     Bind(wxEVT_UPDATE_UI, &CIconDialog::OnUpdateOK, this, wxID_OK);
     FillIcons(m_iconFile);
+    m_listedPath = m_path->GetValue();
     if (m_iconIndex >= 0 && m_iconIndex < m_icons->GetItemCount())
         m_icons->SetItemState(m_iconIndex, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
 }
@@ -87,6 +90,7 @@ void CIconDialog::FillIcons(const wxString& file) {
 
 void CIconDialog::SetChoice(const wxString& file, int index) {
     m_path->ChangeValue(file);
+    m_listedPath = file;
     FillIcons(wxExpandEnvVars(file));
     if (index >= 0 && index < m_icons->GetItemCount())
         m_icons->SetItemState(index, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
@@ -101,6 +105,12 @@ void CIconDialog::OnBrowse(wxCommandEvent&) {
 
 void CIconDialog::OnPathEntered(wxCommandEvent&) {
     SetChoice(m_path->GetValue(), 0);
+}
+
+void CIconDialog::OnPathLeft(wxFocusEvent& event) {
+    event.Skip();
+    if (m_path->GetValue() != m_listedPath)
+        SetChoice(m_path->GetValue(), 0);
 }
 
 void CIconDialog::OnUpdateOK(wxUpdateUIEvent& event) {

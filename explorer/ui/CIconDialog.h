@@ -37,6 +37,7 @@ private:
     void FillIcons(const wxString& file);
     void OnBrowse(wxCommandEvent& event);
     void OnPathEntered(wxCommandEvent& event);
+    void OnPathLeft(wxFocusEvent& event);
     void OnUpdateOK(wxUpdateUIEvent& event);
 
     wxString m_iconFile;
@@ -45,6 +46,7 @@ private:
     int m_iconCount = 0;
 
     wxTextCtrl* m_path = nullptr;
+    wxString m_listedPath; // the path whose icons the list shows
     wxListCtrl* m_icons = nullptr;
     wxImageList* m_images = nullptr;
 };

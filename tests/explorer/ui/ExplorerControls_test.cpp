@@ -2,7 +2,9 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/listctrl.h>
 #include <wx/panel.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "explorer/core/InfoTipGeometry.h"
@@ -105,6 +107,33 @@ TEST_F(ExplorerControls, IconDialogKeepsEverythingOnCancelAndExpandsThePath) {
         EXPECT_TRUE(dialog.GetIcon().IsOk());
     }
     wxUnsetEnv("QV_ICON_DIR");
+}
+
+// A path typed into the box lists its icons when the keyboard leaves the box (Tab), as Enter does.
+TEST_F(ExplorerControls, IconDialogListsATypedPathsIconsOnTab) {
+    qv::test::TempDir dir;
+    wxImage image(16, 16);
+    image.SetRGB(wxRect(0, 0, 16, 16), 20, 120, 200);
+    const wxString file = wxString::FromUTF8((dir / "tool.png").string());
+    ASSERT_TRUE(image.SaveFile(file, wxBITMAP_TYPE_PNG));
+    CIconDialog dialog("", 0, m_frame);
+    wxTextCtrl* path = nullptr;
+    wxListCtrl* icons = nullptr;
+    for (wxWindow* child : dialog.GetChildren()) {
+        path = path ? path : dynamic_cast<wxTextCtrl*>(child);
+        icons = icons ? icons : dynamic_cast<wxListCtrl*>(child);
+    }
+    ASSERT_TRUE(path && icons);
+    dialog.Show();
+    ASSERT_TRUE(WaitUntilActive(dialog));
+    path->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == path; }));
+    path->ChangeValue(file);
+    EXPECT_EQ(icons->GetItemCount(), 0);
+    path->Navigate(); // Tab
+    ASSERT_TRUE(RunUntil([&] { return icons->GetItemCount() == 1; }));
+    EXPECT_EQ(path->GetValue(), file);
+    dialog.Hide();
 }
 
 // A tool's icon comes from any file the chooser offers, and the chooser offers only what the
