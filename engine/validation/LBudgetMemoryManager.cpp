@@ -16,6 +16,8 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "engine/validation/LPatternMatchGuard.h"
+
 using namespace xercesc;
 
 namespace {
@@ -97,7 +99,16 @@ void LBudgetMemoryManager::Admit(std::size_t size) {
     }
 }
 
+void LBudgetMemoryManager::CheckStack() {
+    if (!LPatternMatchGuard::PastStackFloor())
+        return;
+    m_stackExceeded = true;
+    if (MayThrow(0))
+        throw OutOfMemoryException();
+}
+
 void* LBudgetMemoryManager::allocate(XMLSize_t requested) {
+    CheckStack();
     if (requested <= kSmallMax)
         return AllocateSmall(requested);
     // The block's header counts too.

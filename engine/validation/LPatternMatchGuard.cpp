@@ -25,6 +25,7 @@ LPatternMatchGuard::Thread::Thread() {
             stackFloor = reinterpret_cast<std::uintptr_t>(low) + reserve;
         else
             stackFloor = reinterpret_cast<std::uintptr_t>(low) + size / 2;
+        usable = reinterpret_cast<std::uintptr_t>(low) + size - stackFloor;
     }
     pthread_attr_destroy(&attr);
 }

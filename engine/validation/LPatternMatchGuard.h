@@ -85,6 +85,14 @@ public:
         const std::uintptr_t floor = GetThread().stackFloor;
         return floor && here > floor ? here - floor : 0;
     }
+    // Whether the caller stands deeper in this thread's stack than the bound (never where the
+    // stack is not known): the schema reader's recursions stop there too (LBudgetMemoryManager).
+    static bool PastStackFloor() {
+        const std::uintptr_t floor = GetThread().stackFloor;
+        return floor && reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < floor;
+    }
+    // What this thread's stack holds above the bound, in bytes (0 where it is not known).
+    static std::size_t UsableStack() { return GetThread().usable; }
     // The stack a deep match runs on (OnLargeStack); only the pages it reaches are used.
     static constexpr std::size_t kLargeStackBytes = 256u * 1024u * 1024u;
     // Runs match on a thread of its own with kLargeStackBytes of stack, counted and bounded as on
@@ -120,6 +128,7 @@ private:
         State* state = &own; // another thread's, while this one matches for it
         // The lowest address a step may stand at on this thread (the stack grows down).
         std::uintptr_t stackFloor = 0;
+        std::size_t usable = 0;
     };
     static Thread& GetThread() {
         thread_local Thread thread;

@@ -184,6 +184,13 @@ bool StopRequested(const LValidateItem& item) {
 
 } // namespace
 
+std::u16string StackLimitText(std::size_t usableStack) {
+    return FormatXercesMessage(
+        u"the schemas nest their definitions (references to groups, types and attribute groups, "
+        u"derivations, nested particles) deeper than the validator follows within its stack of %s MB",
+        {DecimalText(static_cast<long long>(usableStack / (1024 * 1024)))});
+}
+
 std::u16string StoppedMessage(const std::u16string& path) {
     return FormatXercesMessage(u"Error during parsing: %s\nThe check was stopped.\n", {path});
 }
@@ -420,7 +427,8 @@ void MarkRefusedSchemaNotChecked(LXercesValidateResults& results) {
         if (!record ||
             (record->m_description != kContentModelTooLargeText &&
              record->m_description != kContentModelFarTooLargeText &&
-             !IsNumberTooLargeText(record->m_description) && !IsPatternLimitText(record->m_description)))
+             !IsNumberTooLargeText(record->m_description) &&
+             !IsDerivationTooDeepText(record->m_description) && !IsPatternLimitText(record->m_description)))
             continue;
         const std::u16string& file = record->m_file.empty() ? results.m_path : record->m_file;
         results.m_done = false;
@@ -585,6 +593,15 @@ void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, co
             record->SetDescription(trippedText);
             results.AddResult(std::move(record));
         }
+        return;
+    }
+    if (m_memory->StackExceeded()) {
+        const std::u16string text = StackLimitText(LPatternMatchGuard::UsableStack());
+        results.m_generalMessage = u"Not checked: " + text + u" (" + path + u")";
+        auto record = std::make_unique<LXercesValidateResult>();
+        record->m_type = kResultError;
+        record->SetDescription(text);
+        results.AddResult(std::move(record));
         return;
     }
     const bool timedOut = m_memory->TimedOut() || trip == LPatternMatchGuard::Trip::TimedOut;

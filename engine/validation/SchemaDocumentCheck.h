@@ -43,6 +43,16 @@ inline constexpr const char16_t* kNumberTooLargeEnding =
 std::u16string NumberTooLargeText(std::u16string_view attribute, std::u16string_view value);
 bool IsNumberTooLargeText(std::u16string_view message);
 
+// Simple types derived from each other (by restriction or list) past this many levels are refused:
+// a check of a value recurses once per level without allocating (about 400 bytes a level), and
+// must fit the smallest stack a check runs on;
+// the library checks a value against each of its bases that way.
+inline constexpr std::size_t kMaxDerivationDepth = 1000;
+inline constexpr const char16_t* kDerivationTooDeepEnding =
+    u" is derived from more than 1000 simple types in a row, more than the validator follows: the "
+    u"schema is refused";
+bool IsDerivationTooDeepText(std::u16string_view message);
+
 struct LSchemaDocumentCheck {
     // A limit passed, at the place of the element past it: the document is refused.
     std::unique_ptr<xercesc::SAXParseException> refusal;

@@ -20,17 +20,21 @@
 #include <cstdlib>
 #include <string>
 
+#include <unordered_map>
 #include <xercesc/util/NumberFormatException.hpp>
 #include <xercesc/util/SchemaDateTimeException.hpp>
 #include <xercesc/util/XMLAbstractDoubleFloat.hpp>
 #include <xercesc/util/XMLDateTime.hpp>
 #include <xercesc/util/XMLString.hpp>
+
 #include <xercesc/validators/datatype/AbstractNumericValidator.hpp>
+#include <xercesc/validators/datatype/DatatypeValidator.hpp>
 #include <xercesc/validators/datatype/InvalidDatatypeValueException.hpp>
 
 #include "engine/validation/DurationOrder.h"
 #include "engine/validation/LPatternMatchGuard.h"
 #include "engine/validation/PrivateMember.h"
+#include "engine/validation/SchemaDocumentCheck.h"
 #include "engine/validation/XSDPatternMatcher.h"
 
 using namespace xercesc;
@@ -61,6 +65,21 @@ struct Depth {
     ~Depth() { --m_depth; }
     int& m_depth;
 };
+
+// The derivation depth of each simple type made while the current schemas are read (cleared when
+// the outermost read begins): a chain of N types costs N steps, not N squared.
+thread_local std::unordered_map<const void*, std::size_t> t_derivationDepth;
+
+std::size_t DerivationDepth(const DatatypeValidator* type) {
+    std::size_t depth = 0;
+    for (const DatatypeValidator* at = type; at; at = at->getBaseValidator()) {
+        if (const auto known = t_derivationDepth.find(at); known != t_derivationDepth.end())
+            return depth + known->second;
+        if (++depth > kMaxDerivationDepth)
+            break;
+    }
+    return depth;
+}
 
 template <typename Exception>
 [[noreturn]] void ThrowText(const std::u16string& text, XMLExcepts::Codes code) {
@@ -337,6 +356,31 @@ using TraverseSchema = void (*)(void*, void*, void*, void*, void*, void*, void*,
                                 void*, MemoryManager*, bool);
 using MakeType = void* (*)(void*, const XMLCh*, void*, void*, void*, bool, int, bool, MemoryManager*);
 
+// The library checks a value against a derived type by one recursion per base: a type past
+// kMaxDerivationDepth is refused before it is made (an error of the schema where it is defined).
+template <typename Real> void* MakeTypeWithinDepth(const XMLCh* name, void* base, Real&& real) {
+    const std::size_t depth = DerivationDepth(static_cast<const DatatypeValidator*>(base)) + 1;
+    if (depth > kMaxDerivationDepth) {
+        // The library names a type "namespace,name".
+        std::u16string_view local = name ? name : u"";
+        if (const std::size_t comma = local.rfind(u','); comma != std::u16string_view::npos)
+            local.remove_prefix(comma + 1);
+        ThrowText<InvalidDatatypeValueException>(u"The simple type \"" + std::u16string(local) + u"\"" +
+                                                     kDerivationTooDeepEnding,
+                                                 XMLExcepts::DateTime_dt_invalid);
+    }
+    Depth making(t_makingType);
+    void* made = real();
+    if (made && t_readingSchema > 0)
+        t_derivationDepth[made] = depth;
+    return made;
+}
+
+void BeginSchemaRead() {
+    if (t_readingSchema == 0)
+        t_derivationDepth.clear();
+}
+
 } // namespace
 
 extern "C" {
@@ -366,6 +410,7 @@ __attribute__((weak)) void QvTraverseSchema(void* self, void* root, void* pool, 
                                             void* entities, void* errors, MemoryManager* manager,
                                             bool multiple) {
     static const TraverseSchema real = Next<TraverseSchema>(QV_TRAVERSE_SCHEMA);
+    BeginSchemaRead();
     Depth reading(t_readingSchema);
     real(self, root, pool, grammar, resolver, cached, infos, scanner, location, entities, errors, manager,
          multiple);
@@ -374,8 +419,9 @@ __attribute__((weak)) void* QvMakeType(void* self, const XMLCh* name, void* base
                                        bool derivedByList, int finalSet, bool userDefined,
                                        MemoryManager* manager) {
     static const MakeType real = Next<MakeType>(QV_MAKE_TYPE);
-    Depth making(t_makingType);
-    return real(self, name, base, facets, enums, derivedByList, finalSet, userDefined, manager);
+    return MakeTypeWithinDepth(name, base, [&] {
+        return real(self, name, base, facets, enums, derivedByList, finalSet, userDefined, manager);
+    });
 }
 
 // The static library's calls, redirected by --wrap; __real_* are the library's definitions.
@@ -408,6 +454,7 @@ void __wrap__ZN11xercesc_3_214TraverseSchemaC1EPNS_10DOMElementEPNS_13XMLStringP
     void* self, void* root, void* pool, void* grammar, void* resolver, void* cached, void* infos,
     void* scanner, const XMLCh* location, void* entities, void* errors, MemoryManager* manager,
     bool multiple) {
+    BeginSchemaRead();
     Depth reading(t_readingSchema);
     __real__ZN11xercesc_3_214TraverseSchemaC1EPNS_10DOMElementEPNS_13XMLStringPoolEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_19RefHash2KeysTableOfINS_10SchemaInfoENS_12StringHasherEEESD_PNS_10XMLScannerEPKDsPNS_16XMLEntityHandlerEPNS_16XMLErrorReporterEPNS_13MemoryManagerEb(
         self, root, pool, grammar, resolver, cached, infos, scanner, location, entities, errors, manager,
@@ -416,9 +463,10 @@ void __wrap__ZN11xercesc_3_214TraverseSchemaC1EPNS_10DOMElementEPNS_13XMLStringP
 void* __wrap__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_13MemoryManagerE(
     void* self, const XMLCh* name, void* base, void* facets, void* enums, bool derivedByList, int finalSet,
     bool userDefined, MemoryManager* manager) {
-    Depth making(t_makingType);
-    return __real__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_13MemoryManagerE(
-        self, name, base, facets, enums, derivedByList, finalSet, userDefined, manager);
+    return MakeTypeWithinDepth(name, base, [&] {
+        return __real__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_13MemoryManagerE(
+            self, name, base, facets, enums, derivedByList, finalSet, userDefined, manager);
+    });
 }
 }
 
