@@ -85,7 +85,13 @@ void LBudgetMemoryManager::Admit(std::size_t size) {
         m_budgetExceeded = true;
         if (MayThrow(size))
             throw OutOfMemoryException();
-    } else if ((m_hasDeadline || m_stop) && ++m_sinceClockCheck >= 256) {
+    } else {
+        CheckClock(size);
+    }
+}
+
+void LBudgetMemoryManager::CheckClock(std::size_t size) {
+    if ((m_hasDeadline || m_stop) && ++m_sinceClockCheck >= 256) {
         m_sinceClockCheck = 0;
         if (PastDeadline()) {
             m_timedOut = true;
@@ -109,6 +115,9 @@ void LBudgetMemoryManager::CheckStack() {
 
 void* LBudgetMemoryManager::allocate(XMLSize_t requested) {
     CheckStack();
+    // Blocks served from a slab's free list pass no budget: the time-out and the stop are looked
+    // at for them too (a content model's build reuses the same few blocks for minutes).
+    CheckClock(requested);
     if (requested <= kSmallMax)
         return AllocateSmall(requested);
     // The block's header counts too.

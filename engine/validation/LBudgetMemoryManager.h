@@ -83,11 +83,13 @@ private:
     static constexpr std::size_t kGrain = 8;
     static constexpr std::size_t kClasses = kSmallMax / kGrain;
 
-    // Budget and deadline for taking `size` more from the system; throws or records the failure.
+    // The budget for taking `size` more from the system; throws or records the failure.
     void Admit(std::size_t size);
     void* AllocateSmall(std::size_t requested);
     // Fails the operation when the caller stands past the stack's bound.
     void CheckStack();
+    // Every 256 calls: fails the operation past the deadline or once the stop flag turned.
+    void CheckClock(std::size_t size);
     void DeallocateSmall(Slab* slab, void* p);
     void Unlink(Slab* slab);
     void InitSlab(Slab* slab, std::size_t cls);

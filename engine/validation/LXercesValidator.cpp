@@ -255,6 +255,7 @@ LXercesValidator::LXercesValidator(LStringInputSource* textSource)
       m_scanner(m_memory.get()) {
     LinkXSDPatternHooks();
     LinkXercesDateTimeHooks();
+    LinkXercesContentModelHooks();
 }
 
 LXercesValidator::~LXercesValidator() {
@@ -411,7 +412,8 @@ std::u16string LXercesValidator::CatalogSchemaLocations(const LXMLInfo& info) {
 namespace {
 
 bool IsPatternLimitText(const std::u16string& text) {
-    const std::u16string_view whole = LPatternMatchGuard::kNotComparedWholeEnding;
+    // A number not compared whole, a content model not built.
+    const std::u16string_view whole = u": the document is not checked";
     return text.rfind(LPatternMatchGuard::kMessagePrefix, 0) == 0 ||
            (text.size() > whole.size() &&
             std::u16string_view(text).substr(text.size() - whole.size()) == whole);

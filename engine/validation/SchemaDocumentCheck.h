@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,10 @@ inline constexpr const char16_t* kNumberTooLargeEnding =
     u" is larger than 2147483647, the largest number the validator holds: the schema is refused";
 std::u16string NumberTooLargeText(std::u16string_view attribute, std::u16string_view value);
 bool IsNumberTooLargeText(std::u16string_view message);
+
+// The most word operations the automaton of one content model may take to build
+// (XercesContentModelHooks.cpp): about a second.
+inline constexpr std::uint64_t kMaxContentModelBuildSteps = 2'000'000'000;
 
 // Simple types derived from each other (by restriction or list) past this many levels are refused:
 // a check of a value recurses once per level without allocating (about 400 bytes a level), and

@@ -301,9 +301,11 @@ TEST(SchemaDocumentCheck, LargeModelsOfDistinctLocalElementsAreCompiled) {
 } // namespace
 
 // Definitions chained past what the validator follows (the library recurses once per link:
-// 20,000 group references or 30,000 derived simple types crashed it) leave the document not
-// checked, on a small stack too, and never end the process; a short chain is read as usual.
-TEST(SchemaDocumentCheck, ChainsPastWhatTheValidatorFollowsAreNotChecked) {
+// 20,000 group references or 30,000 derived simple types crashed it), and a content model whose
+// expanded occurrence counts would take the library's automaton build past its steps (16 nested
+// repeated choices ran for minutes), leave the document not checked at once, on a small stack
+// too, and never end the process; shorter ones are read as usual.
+TEST(SchemaDocumentCheck, ChainsAndModelsPastWhatTheValidatorFollowsAreNotChecked) {
     auto groupChain = [](std::size_t n) {
         std::string text = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>";
         for (std::size_t i = 0; i < n; ++i)
@@ -323,6 +325,16 @@ TEST(SchemaDocumentCheck, ChainsPastWhatTheValidatorFollowsAreNotChecked) {
         return text + "<xs:element name='doc'><xs:complexType><xs:sequence><xs:element name='a' type='t" +
                std::to_string(n) + "'/></xs:sequence></xs:complexType></xs:element></xs:schema>";
     };
+    auto nestedRepeats = [](std::size_t depth) {
+        std::string text = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+                           "<xs:element name='doc'><xs:complexType>";
+        for (std::size_t i = 0; i < depth; ++i)
+            text += "<xs:sequence maxOccurs='2'><xs:choice>";
+        text += "<xs:element name='a' type='xs:string'/>";
+        for (std::size_t i = 0; i < depth; ++i)
+            text += "</xs:choice></xs:sequence>";
+        return text + "</xs:complexType></xs:element></xs:schema>";
+    };
     const struct {
         const char* name;
         std::string schema;
@@ -335,6 +347,11 @@ TEST(SchemaDocumentCheck, ChainsPastWhatTheValidatorFollowsAreNotChecked) {
         {"derived types at the limit", typeChain(kMaxDerivationDepth - 2), true, ""},
         {"30000 derived types", typeChain(30000), false,
          "The simple type \"t999\" is derived from more than 1000 simple types in a row"},
+        {"10 nested repeated choices", nestedRepeats(10), true, ""},
+        {"13 nested repeated choices", nestedRepeats(13), false,
+         "expands its occurrence counts to 8192 particle positions (8191 of them copies), whose automaton "
+         "would take more than 2000000000 steps to build"},
+        {"200 nested repeated choices", nestedRepeats(200), false, "more than 4611686018427387903 particle"},
     };
     for (const auto& c : kCases) {
         qv::test::TempDir dir;
