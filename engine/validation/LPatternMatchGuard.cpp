@@ -42,6 +42,15 @@ LPatternMatchGuard::Scope::Scope(const std::atomic<bool>* stop,
     state.trippedPattern.clear();
     state.trippedText.clear();
     state.steps = 0;
+    state.modelSteps = 0;
+}
+
+std::uint64_t LPatternMatchGuard::AddModelSteps(std::uint64_t steps) {
+    State& state = GetState();
+    if (!state.scope)
+        return steps;
+    state.modelSteps = state.modelSteps > UINT64_MAX - steps ? UINT64_MAX : state.modelSteps + steps;
+    return state.modelSteps;
 }
 
 LPatternMatchGuard::Scope::~Scope() {

@@ -85,6 +85,9 @@ public:
         const std::uintptr_t floor = GetThread().stackFloor;
         return floor && here > floor ? here - floor : 0;
     }
+    // Adds the estimated steps of building and checking a content model to the check's count
+    // (outside a scope, to nothing) and returns the count.
+    static std::uint64_t AddModelSteps(std::uint64_t steps);
     // Whether the caller stands deeper in this thread's stack than the bound (never where the
     // stack is not known): the schema reader's recursions stop there too (LBudgetMemoryManager).
     static bool PastStackFloor() {
@@ -116,6 +119,7 @@ private:
 
     struct State {
         std::uint64_t steps = 0;
+        std::uint64_t modelSteps = 0;
         const XMLCh* pattern = nullptr;
         Trip trip = Trip::None;
         std::u16string trippedPattern;

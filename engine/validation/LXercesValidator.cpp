@@ -936,6 +936,8 @@ bool LXercesValidator::CompileForSharing(XMLGrammarPool& pool, MemoryManager& me
         // The schema documents get the same look before the library reads them as a document's
         // own do: a refusal there leaves the grammars unshared, and the document reports it.
         ResolverHandlerScope resolverHandler(m_resolver, records.GetSAXErrorHandler());
+        // The content models' steps count over the compilation as over a check.
+        LPatternMatchGuard::Scope steps(nullptr, nullptr);
         LGuardedSAXParser parser(nullptr, &memory, &pool);
         parser.setDoNamespaces(true);
         parser.setDoSchema(true);

@@ -44,9 +44,9 @@ inline constexpr const char16_t* kNumberTooLargeEnding =
 std::u16string NumberTooLargeText(std::u16string_view attribute, std::u16string_view value);
 bool IsNumberTooLargeText(std::u16string_view message);
 
-// The most word operations the automaton of one content model may take to build
-// (XercesContentModelHooks.cpp): about a second.
-inline constexpr std::uint64_t kMaxContentModelBuildSteps = 2'000'000'000;
+// The most steps (a word operation of the automaton's build, about half a nanosecond) the content
+// models of one check may take to build and check (XercesContentModelHooks.cpp): some seconds.
+inline constexpr std::uint64_t kMaxContentModelBuildSteps = 20'000'000'000;
 
 // Simple types derived from each other (by restriction or list) past this many levels are refused:
 // a check of a value recurses once per level without allocating (about 400 bytes a level), and

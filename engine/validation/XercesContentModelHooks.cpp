@@ -2,16 +2,21 @@
 // copies of their particles: D nested <sequence maxOccurs="2"> give 2^D positions, and the build
 // looks at neither the stop flag nor a clock (16 levels ran for minutes, 200 ran past a batch's
 // time-out). Its builds pass here first (redirected as XercesPatternHooks.cpp redirects the
-// pattern functions): the expanded model is measured, without recursion, and one whose build
-// would cost more than kMaxBuildSteps ends the check, not checked, with the limit in the record.
+// pattern functions): the expanded model is measured, without recursion, its build (and, under
+// full checking, its check of unique particle attribution) counted in steps against the check's
+// count, and a check past kMaxContentModelBuildSteps ends, not checked, with the limit in the
+// record.
 //
 // The build makes one state per set of positions it reaches and, for each, joins the follow sets
 // of its positions: at most S * P * P / 64 word operations for P positions and S states. States
 // grow with the positions copied by the expansion (a position of an element named elsewhere in
 // the model), not with distinct elements (a choice of 20,000 elements has two states), so the
 // cost is bounded by P * P * (copies + 1) / 64.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -87,26 +92,41 @@ ModelSize Measure(const ContentSpecNode* root) {
     return size;
 }
 
+// Whether the automaton is built for the check of unique particle attribution, which then
+// compares every pair of its elements (a lookup of their substitution groups, some microseconds)
+// and scans every state for each pair.
+thread_local int t_checkingAttribution = 0;
+
+std::uint64_t Saturating(std::uint64_t a, std::uint64_t b) {
+    return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
+}
+
 void CheckBuildCost(const void* spec) {
     const ModelSize size = Measure(static_cast<const ContentSpecNode*>(spec));
     const std::uint64_t p = size.positions;
     const std::uint64_t copies = p - size.distinct;
-    // Multiplied in steps that stop short of overflowing.
+    const std::uint64_t e = size.distinct;
+    std::uint64_t steps = Saturating(Saturating(p, p) / 64 + 1, copies + 1);
+    if (t_checkingAttribution > 0) {
+        const std::uint64_t pairs = Saturating(e, e) / 2;
+        // A comparison looks the two names up among the grammar's declarations, whose chains grow
+        // with the declarations of the same name in other types (a chain of N extensions declares
+        // each of its elements N times): some microseconds, more with the model's size.
+        const std::uint64_t compare = Saturating(pairs, 4096 + Saturating(p, 64));
+        const std::uint64_t scan = Saturating(Saturating(pairs, p + 1), 2);
+        steps = std::max({steps, compare, scan}) == UINT64_MAX ? UINT64_MAX : steps + compare + scan;
+    }
     const std::uint64_t limit = kMaxContentModelBuildSteps;
-    std::uint64_t cost = p > (std::uint64_t{1} << 31) ? limit + 1 : p * p / 64 + 1;
-    if (cost > limit || copies + 1 > limit / cost)
-        cost = limit + 1;
-    else
-        cost *= copies + 1;
-    if (cost <= limit)
+    if (LPatternMatchGuard::AddModelSteps(steps) <= limit)
         return;
     LPatternMatchGuard::Refuse(FormatXercesMessage(
-        u"A content model of the schemas expands its occurrence counts to %s particle positions (%s of them "
-        u"copies), whose automaton would take more than %s steps to build: the document is not checked",
-        {p >= kSaturated ? u"more than " + DecimalText(static_cast<long long>(kSaturated - 1))
+        u"The content models of the schemas would take more than %s steps to build and check (the last "
+        u"expands its occurrence counts to %s particle positions, %s of them copies): the document is not "
+        u"checked",
+        {DecimalText(static_cast<long long>(limit)),
+         p >= kSaturated ? u"more than " + DecimalText(static_cast<long long>(kSaturated - 1))
                          : DecimalText(static_cast<long long>(p)),
-         p >= kSaturated ? std::u16string(u"nearly all") : DecimalText(static_cast<long long>(copies)),
-         DecimalText(static_cast<long long>(limit))}));
+         p >= kSaturated ? std::u16string(u"nearly all") : DecimalText(static_cast<long long>(copies))}));
 }
 
 } // namespace
@@ -145,6 +165,40 @@ void __wrap__ZN11xercesc_3_215DFAContentModelC1EbPNS_15ContentSpecNodeEbPNS_13Me
     void* self, bool dtd, void* spec, bool mixed, MemoryManager* manager) {
     CheckBuildCost(spec);
     QvDFABaseMixed(self, dtd, spec, mixed, manager);
+}
+}
+
+#define QV_CHECK_ATTRIBUTION                                                                                 \
+    "_ZN11xercesc_3_215ComplexTypeInfo30checkUniqueParticleAttributionEPNS_13SchemaGrammarEPNS_"             \
+    "15GrammarResolverEPNS_"                                                                                 \
+    "13XMLStringPoolEPNS_12XMLValidatorE"
+
+namespace {
+using CheckAttribution = void (*)(void*, void*, void*, void*, void*);
+
+struct Checking {
+    Checking() { ++t_checkingAttribution; }
+    ~Checking() { --t_checkingAttribution; }
+};
+} // namespace
+
+extern "C" {
+void QvCheckAttribution(void*, void*, void*, void*, void*) __asm__(QV_CHECK_ATTRIBUTION);
+__attribute__((weak)) void QvCheckAttribution(void* self, void* grammar, void* resolver, void* pool,
+                                              void* validator) {
+    static const auto real = reinterpret_cast<CheckAttribution>(dlsym(RTLD_NEXT, QV_CHECK_ATTRIBUTION));
+    if (!real)
+        std::abort(); // the library's own definition must follow ours
+    Checking checking;
+    real(self, grammar, resolver, pool, validator);
+}
+void __real__ZN11xercesc_3_215ComplexTypeInfo30checkUniqueParticleAttributionEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_13XMLStringPoolEPNS_12XMLValidatorE(
+    void*, void*, void*, void*, void*) __attribute__((weak));
+void __wrap__ZN11xercesc_3_215ComplexTypeInfo30checkUniqueParticleAttributionEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_13XMLStringPoolEPNS_12XMLValidatorE(
+    void* self, void* grammar, void* resolver, void* pool, void* validator) {
+    Checking checking;
+    __real__ZN11xercesc_3_215ComplexTypeInfo30checkUniqueParticleAttributionEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_13XMLStringPoolEPNS_12XMLValidatorE(
+        self, grammar, resolver, pool, validator);
 }
 }
 

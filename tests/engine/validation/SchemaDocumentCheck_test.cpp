@@ -335,6 +335,23 @@ TEST(SchemaDocumentCheck, ChainsAndModelsPastWhatTheValidatorFollowsAreNotChecke
             text += "</xs:choice></xs:sequence>";
         return text + "</xs:complexType></xs:element></xs:schema>";
     };
+    // A chain of extensions, each adding an optional element: the check of unique particle
+    // attribution compares every pair of each type's elements (400 ran for minutes; its refusal
+    // comes after the steps it counts, some seconds, so the console tool's run is its test).
+    auto extensions = [](std::size_t n) {
+        std::string text = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:complexType name='t0'>"
+                           "<xs:sequence><xs:element name='a' minOccurs='0'/></xs:sequence></xs:complexType>";
+        for (std::size_t i = 1; i <= n; ++i)
+            text += "<xs:complexType name='t" + std::to_string(i) +
+                    "'><xs:complexContent><xs:extension base='t" + std::to_string(i - 1) +
+                    "'><xs:sequence><xs:element name='a" + std::to_string(i) +
+                    "' minOccurs='0'/></xs:sequence></xs:extension></xs:complexContent></xs:complexType>";
+        return text +
+               "<xs:element name='doc'><xs:complexType><xs:sequence><xs:element name='a' "
+               "type='xs:string'/></xs:sequence></xs:complexType></xs:element><xs:element name='r' "
+               "type='t" +
+               std::to_string(n) + "'/></xs:schema>";
+    };
     const struct {
         const char* name;
         std::string schema;
@@ -348,10 +365,12 @@ TEST(SchemaDocumentCheck, ChainsAndModelsPastWhatTheValidatorFollowsAreNotChecke
         {"30000 derived types", typeChain(30000), false,
          "The simple type \"t999\" is derived from more than 1000 simple types in a row"},
         {"10 nested repeated choices", nestedRepeats(10), true, ""},
-        {"13 nested repeated choices", nestedRepeats(13), false,
-         "expands its occurrence counts to 8192 particle positions (8191 of them copies), whose automaton "
-         "would take more than 2000000000 steps to build"},
-        {"200 nested repeated choices", nestedRepeats(200), false, "more than 4611686018427387903 particle"},
+        {"14 nested repeated choices", nestedRepeats(14), false,
+         "would take more than 20000000000 steps to build and check (the last expands its occurrence counts "
+         "to 16384 particle positions, 16383 of them copies)"},
+        {"40 extensions", extensions(40), true, ""},
+        {"200 nested repeated choices", nestedRepeats(200), false,
+         "more than 4611686018427387903 particle positions, nearly all of them copies"},
     };
     for (const auto& c : kCases) {
         qv::test::TempDir dir;
