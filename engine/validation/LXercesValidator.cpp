@@ -256,6 +256,7 @@ LXercesValidator::LXercesValidator(LStringInputSource* textSource)
     LinkXSDPatternHooks();
     LinkXercesDateTimeHooks();
     LinkXercesContentModelHooks();
+    LinkXercesValueHooks();
 }
 
 LXercesValidator::~LXercesValidator() {

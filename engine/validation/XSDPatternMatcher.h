@@ -74,3 +74,4 @@ bool LibraryMatches(const xercesc::RegularExpression& expression, const XMLCh* v
 void LinkXSDPatternHooks();
 void LinkXercesDateTimeHooks();
 void LinkXercesContentModelHooks();
+void LinkXercesValueHooks();

@@ -27,8 +27,11 @@
 #include <xercesc/util/XMLDateTime.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <xercesc/util/RefArrayVectorOf.hpp>
 #include <xercesc/validators/datatype/AbstractNumericValidator.hpp>
+#include <xercesc/validators/datatype/Base64BinaryDatatypeValidator.hpp>
 #include <xercesc/validators/datatype/DatatypeValidator.hpp>
+#include <xercesc/validators/datatype/HexBinaryDatatypeValidator.hpp>
 #include <xercesc/validators/datatype/InvalidDatatypeValueException.hpp>
 
 #include "engine/validation/DurationOrder.h"
@@ -356,9 +359,32 @@ using TraverseSchema = void (*)(void*, void*, void*, void*, void*, void*, void*,
                                 void*, MemoryManager*, bool);
 using MakeType = void* (*)(void*, const XMLCh*, void*, void*, void*, bool, int, bool, MemoryManager*);
 
+// The enumeration values of a hexBinary type as the library's check of a value spells them
+// (XercesValueHooks.cpp: hex digits in capitals), of a base64Binary type without blanks.
+void NormalizeEnumerations(const DatatypeValidator* base, void* values) {
+    auto* enums = static_cast<RefArrayVectorOf<XMLCh>*>(values);
+    if (!enums || !base)
+        return;
+    const bool hex = dynamic_cast<const HexBinaryDatatypeValidator*>(base) != nullptr;
+    const bool base64 = dynamic_cast<const Base64BinaryDatatypeValidator*>(base) != nullptr;
+    if (!hex && !base64)
+        return;
+    for (XMLSize_t i = 0; i < enums->size(); ++i) {
+        XMLCh* value = enums->elementAt(i);
+        XMLCh* out = value;
+        for (XMLCh* at = value; at && *at; ++at) {
+            if (base64 && (*at == u' ' || *at == u'\t' || *at == u'\r' || *at == u'\n'))
+                continue;
+            *out++ = hex && *at >= u'a' && *at <= u'f' ? static_cast<XMLCh>(*at - u'a' + u'A') : *at;
+        }
+        if (out)
+            *out = 0;
+    }
+}
+
 // The library checks a value against a derived type by one recursion per base: a type past
 // kMaxDerivationDepth is refused before it is made (an error of the schema where it is defined).
-template <typename Real> void* MakeTypeWithinDepth(const XMLCh* name, void* base, Real&& real) {
+template <typename Real> void* MakeTypeWithinDepth(const XMLCh* name, void* base, void* enums, Real&& real) {
     const std::size_t depth = DerivationDepth(static_cast<const DatatypeValidator*>(base)) + 1;
     if (depth > kMaxDerivationDepth) {
         // The library names a type "namespace,name".
@@ -369,6 +395,7 @@ template <typename Real> void* MakeTypeWithinDepth(const XMLCh* name, void* base
                                                      kDerivationTooDeepEnding,
                                                  XMLExcepts::DateTime_dt_invalid);
     }
+    NormalizeEnumerations(static_cast<const DatatypeValidator*>(base), enums);
     Depth making(t_makingType);
     void* made = real();
     if (made && t_readingSchema > 0)
@@ -419,7 +446,7 @@ __attribute__((weak)) void* QvMakeType(void* self, const XMLCh* name, void* base
                                        bool derivedByList, int finalSet, bool userDefined,
                                        MemoryManager* manager) {
     static const MakeType real = Next<MakeType>(QV_MAKE_TYPE);
-    return MakeTypeWithinDepth(name, base, [&] {
+    return MakeTypeWithinDepth(name, base, enums, [&] {
         return real(self, name, base, facets, enums, derivedByList, finalSet, userDefined, manager);
     });
 }
@@ -463,7 +490,7 @@ void __wrap__ZN11xercesc_3_214TraverseSchemaC1EPNS_10DOMElementEPNS_13XMLStringP
 void* __wrap__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_13MemoryManagerE(
     void* self, const XMLCh* name, void* base, void* facets, void* enums, bool derivedByList, int finalSet,
     bool userDefined, MemoryManager* manager) {
-    return MakeTypeWithinDepth(name, base, [&] {
+    return MakeTypeWithinDepth(name, base, enums, [&] {
         return __real__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_13MemoryManagerE(
             self, name, base, facets, enums, derivedByList, finalSet, userDefined, manager);
     });
