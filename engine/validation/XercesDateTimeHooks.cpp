@@ -497,5 +497,48 @@ void* __wrap__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidator
 }
 }
 
+// The library's text for a value at or below a minExclusive facet said "greater than or equal to";
+// the value must be greater than the facet. Every text of an exception passes here (the library
+// loads it as the exception is made).
+#define QV_LOAD_TEXT "_ZN11xercesc_3_212XMLException14loadExceptTextENS_10XMLExcepts5CodesEPKDsS4_S4_S4_"
+
+namespace {
+using LoadText = void (*)(void*, XMLExcepts::Codes, const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*);
+
+void CorrectText(void* self, XMLExcepts::Codes code, const XMLCh* value, const XMLCh* facet) {
+    if (code != XMLExcepts::VALUE_exceed_minExcl)
+        return;
+    auto& exception = *static_cast<XMLException*>(self);
+    XMLCh*& message = exception.*Get(ExceptionMessageTag());
+    MemoryManager* manager = XMLPlatformUtils::fgMemoryManager;
+    const std::u16string text = u"value '" + std::u16string(value ? value : u"") +
+                                u"' must be greater than minExclusive facet value '" +
+                                std::u16string(facet ? facet : u"") + u"'";
+    XMLCh* replaced = XMLString::replicate(text.c_str(), manager);
+    manager->deallocate(message);
+    message = replaced;
+}
+} // namespace
+
+extern "C" {
+void QvLoadText(void*, XMLExcepts::Codes, const XMLCh*, const XMLCh*, const XMLCh*,
+                const XMLCh*) __asm__(QV_LOAD_TEXT);
+__attribute__((weak)) void QvLoadText(void* self, XMLExcepts::Codes code, const XMLCh* text1,
+                                      const XMLCh* text2, const XMLCh* text3, const XMLCh* text4) {
+    static const LoadText real = Next<LoadText>(QV_LOAD_TEXT);
+    real(self, code, text1, text2, text3, text4);
+    CorrectText(self, code, text1, text2);
+}
+void __real__ZN11xercesc_3_212XMLException14loadExceptTextENS_10XMLExcepts5CodesEPKDsS4_S4_S4_(
+    void*, XMLExcepts::Codes, const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*) __attribute__((weak));
+void __wrap__ZN11xercesc_3_212XMLException14loadExceptTextENS_10XMLExcepts5CodesEPKDsS4_S4_S4_(
+    void* self, XMLExcepts::Codes code, const XMLCh* text1, const XMLCh* text2, const XMLCh* text3,
+    const XMLCh* text4) {
+    __real__ZN11xercesc_3_212XMLException14loadExceptTextENS_10XMLExcepts5CodesEPKDsS4_S4_S4_(
+        self, code, text1, text2, text3, text4);
+    CorrectText(self, code, text1, text2);
+}
+}
+
 // Referenced by the validator so that every program that validates links this file.
 void LinkXercesDateTimeHooks() {}

@@ -221,3 +221,49 @@ TEST(SchemaNumbers, DateAndDurationNumbersAreComparedWholeOrNotChecked) {
 }
 
 } // namespace
+
+namespace {
+
+// A value past a range facet is reported with the facet's own relation: a value at a minExclusive
+// facet must be greater than it (the library's text said "greater than or equal to").
+TEST(SchemaNumbers, RangeFacetMessagesStateTheLimitRightly) {
+    const struct {
+        const char* base;
+        const char* facet;
+        const char* value;
+        const char* message;
+    } kCases[] = {
+        {"integer", "minExclusive value='5'", "5",
+         "value '5' must be greater than minExclusive facet value '5'"},
+        {"decimal", "minExclusive value='1.5'", "1.2",
+         "value '1.2' must be greater than minExclusive facet value '1.5'"},
+        {"date", "minExclusive value='2020-01-01'", "2020-01-01",
+         "value '2020-01-01' must be greater than minExclusive facet value '2020-01-01'"},
+        {"integer", "maxExclusive value='5'", "5",
+         "value '5' must be less than maxExclusive facet value '5'"},
+        {"integer", "minInclusive value='5'", "4",
+         "value '4' must be greater than or equal to minInclusive facet value '5'"},
+        {"integer", "maxInclusive value='5'", "6",
+         "value '6' must be less than or equal to maxInclusive facet value '5'"},
+    };
+    qv::test::TempDir dir;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.base) + " " + c.facet);
+        WriteFileBytes(dir / "range.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>" +
+                                              Facet(c.base, c.facet) + "</xs:schema>");
+        WriteFileBytes(dir / "doc.xml",
+                       std::string("<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                                   "xsi:noNamespaceSchemaLocation='range.xsd'>") +
+                           c.value + "</r>");
+        LXercesValidator validator;
+        validator.SetSAXMode(true);
+        ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
+        auto results = validator.ValidateFile(U16Path(dir / "doc.xml"));
+        ASSERT_TRUE(results && results->m_done);
+        EXPECT_FALSE(results->m_valid);
+        ASSERT_GE(results->GetCount(), 1u);
+        EXPECT_EQ(qv::U8(results->GetResult(0)->GetDescription()), c.message);
+    }
+}
+
+} // namespace
