@@ -43,6 +43,7 @@ LPatternMatchGuard::Scope::Scope(const std::atomic<bool>* stop,
     state.trippedText.clear();
     state.steps = 0;
     state.modelSteps = 0;
+    ++state.scopes;
 }
 
 std::uint64_t LPatternMatchGuard::AddModelSteps(std::uint64_t steps) {

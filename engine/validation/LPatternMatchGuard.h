@@ -88,6 +88,8 @@ public:
     // Adds the estimated steps of building and checking a content model to the check's count
     // (outside a scope, to nothing) and returns the count.
     static std::uint64_t AddModelSteps(std::uint64_t steps);
+    // Changes when a scope begins: what a check counts beside its steps starts afresh.
+    static std::uint64_t ScopeNumber() { return GetState().scopes; }
     // Whether the caller stands deeper in this thread's stack than the bound (never where the
     // stack is not known): the schema reader's recursions stop there too (LBudgetMemoryManager).
     static bool PastStackFloor() {
@@ -120,6 +122,7 @@ private:
     struct State {
         std::uint64_t steps = 0;
         std::uint64_t modelSteps = 0;
+        std::uint64_t scopes = 0; // scopes begun on this thread
         const XMLCh* pattern = nullptr;
         Trip trip = Trip::None;
         std::u16string trippedPattern;

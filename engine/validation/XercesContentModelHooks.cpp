@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -36,9 +37,12 @@ using namespace xercesc;
 
 namespace {
 
+using Name = std::pair<unsigned int, std::u16string>;
+
 struct ModelSize {
     std::uint64_t positions = 0;
     std::uint64_t distinct = 0;
+    std::set<Name> names;
 };
 
 constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
@@ -49,7 +53,7 @@ ModelSize Measure(const ContentSpecNode* root) {
     ModelSize size;
     if (!root)
         return size;
-    std::set<std::pair<unsigned int, std::u16string>> names;
+    std::set<Name>& names = size.names;
     std::unordered_map<const ContentSpecNode*, std::uint64_t> positions;
     std::vector<std::pair<const ContentSpecNode*, bool>> stack{{root, false}};
     while (!stack.empty()) {
@@ -111,9 +115,21 @@ void CheckBuildCost(const void* spec) {
         const std::uint64_t pairs = Saturating(e, e) / 2;
         // A comparison looks the two names up among the grammar's declarations, whose chains grow
         // with the declarations of the same name in other types (a chain of N extensions declares
-        // each of its elements N times): some microseconds, more with the model's size.
-        const std::uint64_t compare = Saturating(pairs, 4096 + Saturating(p, 64));
-        const std::uint64_t scan = Saturating(Saturating(pairs, p + 1), 2);
+        // each of its elements N times): counted by the models of the check that name each.
+        thread_local std::uint64_t scope = 0;
+        thread_local std::map<Name, std::uint64_t> namedBy;
+        if (scope != LPatternMatchGuard::ScopeNumber()) {
+            scope = LPatternMatchGuard::ScopeNumber();
+            namedBy.clear();
+        }
+        std::uint64_t shared = 0;
+        for (const Name& name : size.names)
+            shared += namedBy[name]++;
+        // Where most of the model's names are named by other models too, a lookup walks chains
+        // that grow with them: some microseconds, more with the model's size.
+        const std::uint64_t weight = shared * 2 >= e && e > 0 ? 4096 + Saturating(p, 64) : 64;
+        const std::uint64_t compare = Saturating(pairs, weight);
+        const std::uint64_t scan = Saturating(pairs, p + 1);
         steps = std::max({steps, compare, scan}) == UINT64_MAX ? UINT64_MAX : steps + compare + scan;
     }
     const std::uint64_t limit = kMaxContentModelBuildSteps;
