@@ -16,6 +16,8 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "engine/validation/LPatternMatchGuard.h"
+
 using namespace xercesc;
 
 namespace {
@@ -83,7 +85,13 @@ void LBudgetMemoryManager::Admit(std::size_t size) {
         m_budgetExceeded = true;
         if (MayThrow(size))
             throw OutOfMemoryException();
-    } else if ((m_hasDeadline || m_stop) && ++m_sinceClockCheck >= 256) {
+    } else {
+        CheckClock(size);
+    }
+}
+
+void LBudgetMemoryManager::CheckClock(std::size_t size) {
+    if ((m_hasDeadline || m_stop) && ++m_sinceClockCheck >= 256) {
         m_sinceClockCheck = 0;
         if (PastDeadline()) {
             m_timedOut = true;
@@ -97,7 +105,19 @@ void LBudgetMemoryManager::Admit(std::size_t size) {
     }
 }
 
+void LBudgetMemoryManager::CheckStack() {
+    if (!LPatternMatchGuard::PastStackFloor())
+        return;
+    m_stackExceeded = true;
+    if (MayThrow(0))
+        throw OutOfMemoryException();
+}
+
 void* LBudgetMemoryManager::allocate(XMLSize_t requested) {
+    CheckStack();
+    // Blocks served from a slab's free list pass no budget: the time-out and the stop are looked
+    // at for them too (a content model's build reuses the same few blocks for minutes).
+    CheckClock(requested);
     if (requested <= kSmallMax)
         return AllocateSmall(requested);
     // The block's header counts too.

@@ -12,6 +12,11 @@
 // A few emptied slabs are kept for reuse, the others go back. Larger blocks carry a header with
 // their size.
 //
+// The library reads schemas, builds content models and checks them by recursions one level per
+// reference, derivation or nested particle; each level allocates. An allocation made deeper in
+// the thread's stack than LPatternMatchGuard's floor fails the same way (StackExceeded), so that
+// a chain of 20,000 group references ends the check instead of the process.
+//
 // One manager serves one operation on one thread at a time: nothing in it is locked.
 #pragma once
 
@@ -67,8 +72,9 @@ public:
     bool BudgetExceeded() const { return m_budgetExceeded; }
     bool TimedOut() const { return m_timedOut; }
     bool Stopped() const { return m_stopped; }
+    bool StackExceeded() const { return m_stackExceeded; }
     bool Failed() const { return m_failed; }
-    void ResetFailure() { m_budgetExceeded = m_timedOut = m_stopped = m_failed = false; }
+    void ResetFailure() { m_budgetExceeded = m_timedOut = m_stopped = m_stackExceeded = m_failed = false; }
 
 private:
     struct Slab;
@@ -77,9 +83,13 @@ private:
     static constexpr std::size_t kGrain = 8;
     static constexpr std::size_t kClasses = kSmallMax / kGrain;
 
-    // Budget and deadline for taking `size` more from the system; throws or records the failure.
+    // The budget for taking `size` more from the system; throws or records the failure.
     void Admit(std::size_t size);
     void* AllocateSmall(std::size_t requested);
+    // Fails the operation when the caller stands past the stack's bound.
+    void CheckStack();
+    // Every 256 calls: fails the operation past the deadline or once the stop flag turned.
+    void CheckClock(std::size_t size);
     void DeallocateSmall(Slab* slab, void* p);
     void Unlink(Slab* slab);
     void InitSlab(Slab* slab, std::size_t cls);
@@ -95,6 +105,7 @@ private:
     bool m_budgetExceeded = false;
     bool m_timedOut = false;
     bool m_stopped = false;
+    bool m_stackExceeded = false;
     bool m_failed = false;
     std::size_t m_reserveEnd = 0;               // the live total the clean-up may reach
     Slab* m_partial[kClasses] = {};             // per size class, the slabs with a free block

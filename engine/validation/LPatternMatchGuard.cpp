@@ -25,6 +25,7 @@ LPatternMatchGuard::Thread::Thread() {
             stackFloor = reinterpret_cast<std::uintptr_t>(low) + reserve;
         else
             stackFloor = reinterpret_cast<std::uintptr_t>(low) + size / 2;
+        usable = reinterpret_cast<std::uintptr_t>(low) + size - stackFloor;
     }
     pthread_attr_destroy(&attr);
 }
@@ -41,6 +42,16 @@ LPatternMatchGuard::Scope::Scope(const std::atomic<bool>* stop,
     state.trippedPattern.clear();
     state.trippedText.clear();
     state.steps = 0;
+    state.modelSteps = 0;
+    ++state.scopes;
+}
+
+std::uint64_t LPatternMatchGuard::AddModelSteps(std::uint64_t steps) {
+    State& state = GetState();
+    if (!state.scope)
+        return steps;
+    state.modelSteps = state.modelSteps > UINT64_MAX - steps ? UINT64_MAX : state.modelSteps + steps;
+    return state.modelSteps;
 }
 
 LPatternMatchGuard::Scope::~Scope() {

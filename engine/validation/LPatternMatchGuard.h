@@ -85,6 +85,19 @@ public:
         const std::uintptr_t floor = GetThread().stackFloor;
         return floor && here > floor ? here - floor : 0;
     }
+    // Adds the estimated steps of building and checking a content model to the check's count
+    // (outside a scope, to nothing) and returns the count.
+    static std::uint64_t AddModelSteps(std::uint64_t steps);
+    // Changes when a scope begins: what a check counts beside its steps starts afresh.
+    static std::uint64_t ScopeNumber() { return GetState().scopes; }
+    // Whether the caller stands deeper in this thread's stack than the bound (never where the
+    // stack is not known): the schema reader's recursions stop there too (LBudgetMemoryManager).
+    static bool PastStackFloor() {
+        const std::uintptr_t floor = GetThread().stackFloor;
+        return floor && reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < floor;
+    }
+    // What this thread's stack holds above the bound, in bytes (0 where it is not known).
+    static std::size_t UsableStack() { return GetThread().usable; }
     // The stack a deep match runs on (OnLargeStack); only the pages it reaches are used.
     static constexpr std::size_t kLargeStackBytes = 256u * 1024u * 1024u;
     // Runs match on a thread of its own with kLargeStackBytes of stack, counted and bounded as on
@@ -108,6 +121,8 @@ private:
 
     struct State {
         std::uint64_t steps = 0;
+        std::uint64_t modelSteps = 0;
+        std::uint64_t scopes = 0; // scopes begun on this thread
         const XMLCh* pattern = nullptr;
         Trip trip = Trip::None;
         std::u16string trippedPattern;
@@ -120,6 +135,7 @@ private:
         State* state = &own; // another thread's, while this one matches for it
         // The lowest address a step may stand at on this thread (the stack grows down).
         std::uintptr_t stackFloor = 0;
+        std::size_t usable = 0;
     };
     static Thread& GetThread() {
         thread_local Thread thread;

@@ -13,6 +13,7 @@
 #include <xercesc/validators/schema/SchemaGrammar.hpp>
 
 #include "engine/validation/LBudgetMemoryManager.h"
+#include "engine/validation/LPatternMatchGuard.h"
 
 using namespace xercesc;
 
@@ -26,6 +27,10 @@ class LSharedMemoryManager : public MemoryManager {
 public:
     MemoryManager* getExceptionMemoryManager() override { return XMLPlatformUtils::fgMemoryManager; }
     void* allocate(XMLSize_t requested) override {
+        // The schema reader's recursions stop at the thread's stack bound here too
+        // (LBudgetMemoryManager): the compilation fails, and the document's own parse says why.
+        if (LPatternMatchGuard::PastStackFloor() && std::uncaught_exceptions() == 0)
+            throw OutOfMemoryException();
         const std::size_t size = requested + kHeader;
         if (size < requested)
             throw OutOfMemoryException();

@@ -184,6 +184,13 @@ bool StopRequested(const LValidateItem& item) {
 
 } // namespace
 
+std::u16string StackLimitText(std::size_t usableStack) {
+    return FormatXercesMessage(
+        u"the schemas nest their definitions (references to groups, types and attribute groups, "
+        u"derivations, nested particles) deeper than the validator follows within its stack of %s MB",
+        {DecimalText(static_cast<long long>(usableStack / (1024 * 1024)))});
+}
+
 std::u16string StoppedMessage(const std::u16string& path) {
     return FormatXercesMessage(u"Error during parsing: %s\nThe check was stopped.\n", {path});
 }
@@ -248,6 +255,8 @@ LXercesValidator::LXercesValidator(LStringInputSource* textSource)
       m_scanner(m_memory.get()) {
     LinkXSDPatternHooks();
     LinkXercesDateTimeHooks();
+    LinkXercesContentModelHooks();
+    LinkXercesValueHooks();
 }
 
 LXercesValidator::~LXercesValidator() {
@@ -404,7 +413,8 @@ std::u16string LXercesValidator::CatalogSchemaLocations(const LXMLInfo& info) {
 namespace {
 
 bool IsPatternLimitText(const std::u16string& text) {
-    const std::u16string_view whole = LPatternMatchGuard::kNotComparedWholeEnding;
+    // A number not compared whole, a content model not built.
+    const std::u16string_view whole = u": the document is not checked";
     return text.rfind(LPatternMatchGuard::kMessagePrefix, 0) == 0 ||
            (text.size() > whole.size() &&
             std::u16string_view(text).substr(text.size() - whole.size()) == whole);
@@ -420,7 +430,8 @@ void MarkRefusedSchemaNotChecked(LXercesValidateResults& results) {
         if (!record ||
             (record->m_description != kContentModelTooLargeText &&
              record->m_description != kContentModelFarTooLargeText &&
-             !IsNumberTooLargeText(record->m_description) && !IsPatternLimitText(record->m_description)))
+             !IsNumberTooLargeText(record->m_description) &&
+             !IsDerivationTooDeepText(record->m_description) && !IsPatternLimitText(record->m_description)))
             continue;
         const std::u16string& file = record->m_file.empty() ? results.m_path : record->m_file;
         results.m_done = false;
@@ -585,6 +596,15 @@ void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, co
             record->SetDescription(trippedText);
             results.AddResult(std::move(record));
         }
+        return;
+    }
+    if (m_memory->StackExceeded()) {
+        const std::u16string text = StackLimitText(LPatternMatchGuard::UsableStack());
+        results.m_generalMessage = u"Not checked: " + text + u" (" + path + u")";
+        auto record = std::make_unique<LXercesValidateResult>();
+        record->m_type = kResultError;
+        record->SetDescription(text);
+        results.AddResult(std::move(record));
         return;
     }
     const bool timedOut = m_memory->TimedOut() || trip == LPatternMatchGuard::Trip::TimedOut;
@@ -917,6 +937,8 @@ bool LXercesValidator::CompileForSharing(XMLGrammarPool& pool, MemoryManager& me
         // The schema documents get the same look before the library reads them as a document's
         // own do: a refusal there leaves the grammars unshared, and the document reports it.
         ResolverHandlerScope resolverHandler(m_resolver, records.GetSAXErrorHandler());
+        // The content models' steps count over the compilation as over a check.
+        LPatternMatchGuard::Scope steps(nullptr, nullptr);
         LGuardedSAXParser parser(nullptr, &memory, &pool);
         parser.setDoNamespaces(true);
         parser.setDoSchema(true);

@@ -30,6 +30,9 @@ struct LXercesFailureTexts;
 
 // The general message of a check stopped before the end of the document.
 std::u16string StoppedMessage(const std::u16string& path);
+// Why a check ended past the stack's bound (LBudgetMemoryManager::StackExceeded), with what the
+// thread's stack holds above it.
+std::u16string StackLimitText(std::size_t usableStack);
 
 class LXercesValidator : public LValidatorBase {
 public:

@@ -276,6 +276,11 @@ bool IsNumberTooLargeText(std::u16string_view message) {
     return message.size() > ending.size() && message.substr(message.size() - ending.size()) == ending;
 }
 
+bool IsDerivationTooDeepText(std::u16string_view message) {
+    const std::u16string_view ending = kDerivationTooDeepEnding;
+    return message.size() > ending.size() && message.substr(message.size() - ending.size()) == ending;
+}
+
 LSchemaDocumentCheck CheckSchemaDocument(const InputSource& source) {
     LSchemaDocumentCheck check;
     RefusalCatcher catcher;

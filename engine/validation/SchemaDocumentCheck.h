@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,20 @@ inline constexpr const char16_t* kNumberTooLargeEnding =
     u" is larger than 2147483647, the largest number the validator holds: the schema is refused";
 std::u16string NumberTooLargeText(std::u16string_view attribute, std::u16string_view value);
 bool IsNumberTooLargeText(std::u16string_view message);
+
+// The most steps (a word operation of the automaton's build, about half a nanosecond) the content
+// models of one check may take to build and check (XercesContentModelHooks.cpp): some seconds.
+inline constexpr std::uint64_t kMaxContentModelBuildSteps = 20'000'000'000;
+
+// Simple types derived from each other (by restriction or list) past this many levels are refused:
+// a check of a value recurses once per level without allocating (about 400 bytes a level), and
+// must fit the smallest stack a check runs on;
+// the library checks a value against each of its bases that way.
+inline constexpr std::size_t kMaxDerivationDepth = 1000;
+inline constexpr const char16_t* kDerivationTooDeepEnding =
+    u" is derived from more than 1000 simple types in a row, more than the validator follows: the "
+    u"schema is refused";
+bool IsDerivationTooDeepText(std::u16string_view message);
 
 struct LSchemaDocumentCheck {
     // A limit passed, at the place of the element past it: the document is refused.

@@ -73,3 +73,5 @@ bool LibraryMatches(const xercesc::RegularExpression& expression, const XMLCh* v
 // Do nothing: a call links XercesPatternHooks.cpp, XercesDateTimeHooks.cpp into the program.
 void LinkXSDPatternHooks();
 void LinkXercesDateTimeHooks();
+void LinkXercesContentModelHooks();
+void LinkXercesValueHooks();

@@ -20,17 +20,24 @@
 #include <cstdlib>
 #include <string>
 
+#include <unordered_map>
 #include <xercesc/util/NumberFormatException.hpp>
 #include <xercesc/util/SchemaDateTimeException.hpp>
 #include <xercesc/util/XMLAbstractDoubleFloat.hpp>
 #include <xercesc/util/XMLDateTime.hpp>
 #include <xercesc/util/XMLString.hpp>
+
+#include <xercesc/util/RefArrayVectorOf.hpp>
 #include <xercesc/validators/datatype/AbstractNumericValidator.hpp>
+#include <xercesc/validators/datatype/Base64BinaryDatatypeValidator.hpp>
+#include <xercesc/validators/datatype/DatatypeValidator.hpp>
+#include <xercesc/validators/datatype/HexBinaryDatatypeValidator.hpp>
 #include <xercesc/validators/datatype/InvalidDatatypeValueException.hpp>
 
 #include "engine/validation/DurationOrder.h"
 #include "engine/validation/LPatternMatchGuard.h"
 #include "engine/validation/PrivateMember.h"
+#include "engine/validation/SchemaDocumentCheck.h"
 #include "engine/validation/XSDPatternMatcher.h"
 
 using namespace xercesc;
@@ -61,6 +68,21 @@ struct Depth {
     ~Depth() { --m_depth; }
     int& m_depth;
 };
+
+// The derivation depth of each simple type made while the current schemas are read (cleared when
+// the outermost read begins): a chain of N types costs N steps, not N squared.
+thread_local std::unordered_map<const void*, std::size_t> t_derivationDepth;
+
+std::size_t DerivationDepth(const DatatypeValidator* type) {
+    std::size_t depth = 0;
+    for (const DatatypeValidator* at = type; at; at = at->getBaseValidator()) {
+        if (const auto known = t_derivationDepth.find(at); known != t_derivationDepth.end())
+            return depth + known->second;
+        if (++depth > kMaxDerivationDepth)
+            break;
+    }
+    return depth;
+}
 
 template <typename Exception>
 [[noreturn]] void ThrowText(const std::u16string& text, XMLExcepts::Codes code) {
@@ -337,6 +359,55 @@ using TraverseSchema = void (*)(void*, void*, void*, void*, void*, void*, void*,
                                 void*, MemoryManager*, bool);
 using MakeType = void* (*)(void*, const XMLCh*, void*, void*, void*, bool, int, bool, MemoryManager*);
 
+// The enumeration values of a hexBinary type as the library's check of a value spells them
+// (XercesValueHooks.cpp: hex digits in capitals), of a base64Binary type without blanks.
+void NormalizeEnumerations(const DatatypeValidator* base, void* values) {
+    auto* enums = static_cast<RefArrayVectorOf<XMLCh>*>(values);
+    if (!enums || !base)
+        return;
+    const bool hex = dynamic_cast<const HexBinaryDatatypeValidator*>(base) != nullptr;
+    const bool base64 = dynamic_cast<const Base64BinaryDatatypeValidator*>(base) != nullptr;
+    if (!hex && !base64)
+        return;
+    for (XMLSize_t i = 0; i < enums->size(); ++i) {
+        XMLCh* value = enums->elementAt(i);
+        XMLCh* out = value;
+        for (XMLCh* at = value; at && *at; ++at) {
+            if (base64 && (*at == u' ' || *at == u'\t' || *at == u'\r' || *at == u'\n'))
+                continue;
+            *out++ = hex && *at >= u'a' && *at <= u'f' ? static_cast<XMLCh>(*at - u'a' + u'A') : *at;
+        }
+        if (out)
+            *out = 0;
+    }
+}
+
+// The library checks a value against a derived type by one recursion per base: a type past
+// kMaxDerivationDepth is refused before it is made (an error of the schema where it is defined).
+template <typename Real> void* MakeTypeWithinDepth(const XMLCh* name, void* base, void* enums, Real&& real) {
+    const std::size_t depth = DerivationDepth(static_cast<const DatatypeValidator*>(base)) + 1;
+    if (depth > kMaxDerivationDepth) {
+        // The library names a type "namespace,name".
+        std::u16string_view local = name ? name : u"";
+        if (const std::size_t comma = local.rfind(u','); comma != std::u16string_view::npos)
+            local.remove_prefix(comma + 1);
+        ThrowText<InvalidDatatypeValueException>(u"The simple type \"" + std::u16string(local) + u"\"" +
+                                                     kDerivationTooDeepEnding,
+                                                 XMLExcepts::DateTime_dt_invalid);
+    }
+    NormalizeEnumerations(static_cast<const DatatypeValidator*>(base), enums);
+    Depth making(t_makingType);
+    void* made = real();
+    if (made && t_readingSchema > 0)
+        t_derivationDepth[made] = depth;
+    return made;
+}
+
+void BeginSchemaRead() {
+    if (t_readingSchema == 0)
+        t_derivationDepth.clear();
+}
+
 } // namespace
 
 extern "C" {
@@ -366,6 +437,7 @@ __attribute__((weak)) void QvTraverseSchema(void* self, void* root, void* pool, 
                                             void* entities, void* errors, MemoryManager* manager,
                                             bool multiple) {
     static const TraverseSchema real = Next<TraverseSchema>(QV_TRAVERSE_SCHEMA);
+    BeginSchemaRead();
     Depth reading(t_readingSchema);
     real(self, root, pool, grammar, resolver, cached, infos, scanner, location, entities, errors, manager,
          multiple);
@@ -374,8 +446,9 @@ __attribute__((weak)) void* QvMakeType(void* self, const XMLCh* name, void* base
                                        bool derivedByList, int finalSet, bool userDefined,
                                        MemoryManager* manager) {
     static const MakeType real = Next<MakeType>(QV_MAKE_TYPE);
-    Depth making(t_makingType);
-    return real(self, name, base, facets, enums, derivedByList, finalSet, userDefined, manager);
+    return MakeTypeWithinDepth(name, base, enums, [&] {
+        return real(self, name, base, facets, enums, derivedByList, finalSet, userDefined, manager);
+    });
 }
 
 // The static library's calls, redirected by --wrap; __real_* are the library's definitions.
@@ -408,6 +481,7 @@ void __wrap__ZN11xercesc_3_214TraverseSchemaC1EPNS_10DOMElementEPNS_13XMLStringP
     void* self, void* root, void* pool, void* grammar, void* resolver, void* cached, void* infos,
     void* scanner, const XMLCh* location, void* entities, void* errors, MemoryManager* manager,
     bool multiple) {
+    BeginSchemaRead();
     Depth reading(t_readingSchema);
     __real__ZN11xercesc_3_214TraverseSchemaC1EPNS_10DOMElementEPNS_13XMLStringPoolEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_19RefHash2KeysTableOfINS_10SchemaInfoENS_12StringHasherEEESD_PNS_10XMLScannerEPKDsPNS_16XMLEntityHandlerEPNS_16XMLErrorReporterEPNS_13MemoryManagerEb(
         self, root, pool, grammar, resolver, cached, infos, scanner, location, entities, errors, manager,
@@ -416,9 +490,53 @@ void __wrap__ZN11xercesc_3_214TraverseSchemaC1EPNS_10DOMElementEPNS_13XMLStringP
 void* __wrap__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_13MemoryManagerE(
     void* self, const XMLCh* name, void* base, void* facets, void* enums, bool derivedByList, int finalSet,
     bool userDefined, MemoryManager* manager) {
-    Depth making(t_makingType);
-    return __real__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_13MemoryManagerE(
-        self, name, base, facets, enums, derivedByList, finalSet, userDefined, manager);
+    return MakeTypeWithinDepth(name, base, enums, [&] {
+        return __real__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_13MemoryManagerE(
+            self, name, base, facets, enums, derivedByList, finalSet, userDefined, manager);
+    });
+}
+}
+
+// The library's text for a value at or below a minExclusive facet said "greater than or equal to";
+// the value must be greater than the facet. Every text of an exception passes here (the library
+// loads it as the exception is made).
+#define QV_LOAD_TEXT "_ZN11xercesc_3_212XMLException14loadExceptTextENS_10XMLExcepts5CodesEPKDsS4_S4_S4_"
+
+namespace {
+using LoadText = void (*)(void*, XMLExcepts::Codes, const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*);
+
+void CorrectText(void* self, XMLExcepts::Codes code, const XMLCh* value, const XMLCh* facet) {
+    if (code != XMLExcepts::VALUE_exceed_minExcl)
+        return;
+    auto& exception = *static_cast<XMLException*>(self);
+    XMLCh*& message = exception.*Get(ExceptionMessageTag());
+    MemoryManager* manager = XMLPlatformUtils::fgMemoryManager;
+    const std::u16string text = u"value '" + std::u16string(value ? value : u"") +
+                                u"' must be greater than minExclusive facet value '" +
+                                std::u16string(facet ? facet : u"") + u"'";
+    XMLCh* replaced = XMLString::replicate(text.c_str(), manager);
+    manager->deallocate(message);
+    message = replaced;
+}
+} // namespace
+
+extern "C" {
+void QvLoadText(void*, XMLExcepts::Codes, const XMLCh*, const XMLCh*, const XMLCh*,
+                const XMLCh*) __asm__(QV_LOAD_TEXT);
+__attribute__((weak)) void QvLoadText(void* self, XMLExcepts::Codes code, const XMLCh* text1,
+                                      const XMLCh* text2, const XMLCh* text3, const XMLCh* text4) {
+    static const LoadText real = Next<LoadText>(QV_LOAD_TEXT);
+    real(self, code, text1, text2, text3, text4);
+    CorrectText(self, code, text1, text2);
+}
+void __real__ZN11xercesc_3_212XMLException14loadExceptTextENS_10XMLExcepts5CodesEPKDsS4_S4_S4_(
+    void*, XMLExcepts::Codes, const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*) __attribute__((weak));
+void __wrap__ZN11xercesc_3_212XMLException14loadExceptTextENS_10XMLExcepts5CodesEPKDsS4_S4_S4_(
+    void* self, XMLExcepts::Codes code, const XMLCh* text1, const XMLCh* text2, const XMLCh* text3,
+    const XMLCh* text4) {
+    __real__ZN11xercesc_3_212XMLException14loadExceptTextENS_10XMLExcepts5CodesEPKDsS4_S4_S4_(
+        self, code, text1, text2, text3, text4);
+    CorrectText(self, code, text1, text2);
 }
 }
 

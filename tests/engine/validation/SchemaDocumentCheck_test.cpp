@@ -13,6 +13,7 @@
 #include "engine/validation/LXercesValidator.h"
 #include "engine/validation/SchemaDocumentCheck.h"
 #include "engine/xml/LNestingDepthGuard.h"
+#include "platform/LargeStack.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -298,3 +299,110 @@ TEST(SchemaDocumentCheck, LargeModelsOfDistinctLocalElementsAreCompiled) {
 }
 
 } // namespace
+
+// Definitions chained past what the validator follows (the library recurses once per link:
+// 20,000 group references or 30,000 derived simple types crashed it), and a content model whose
+// expanded occurrence counts would take the library's automaton build past its steps (16 nested
+// repeated choices ran for minutes), leave the document not checked at once, on a small stack
+// too, and never end the process; shorter ones are read as usual.
+TEST(SchemaDocumentCheck, ChainsAndModelsPastWhatTheValidatorFollowsAreNotChecked) {
+    auto groupChain = [](std::size_t n) {
+        std::string text = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>";
+        for (std::size_t i = 0; i < n; ++i)
+            text += "<xs:group name='g" + std::to_string(i) + "'><xs:sequence><xs:group ref='g" +
+                    std::to_string(i + 1) + "'/></xs:sequence></xs:group>";
+        return text + "<xs:group name='g" + std::to_string(n) +
+               "'><xs:sequence><xs:element name='a'/></xs:sequence></xs:group>"
+               "<xs:element name='doc'><xs:complexType><xs:group ref='g0'/></xs:complexType></xs:element>"
+               "</xs:schema>";
+    };
+    auto typeChain = [](std::size_t n) {
+        std::string text = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+                           "<xs:simpleType name='t0'><xs:restriction base='xs:string'/></xs:simpleType>";
+        for (std::size_t i = 1; i <= n; ++i)
+            text += "<xs:simpleType name='t" + std::to_string(i) + "'><xs:restriction base='t" +
+                    std::to_string(i - 1) + "'/></xs:simpleType>";
+        return text + "<xs:element name='doc'><xs:complexType><xs:sequence><xs:element name='a' type='t" +
+               std::to_string(n) + "'/></xs:sequence></xs:complexType></xs:element></xs:schema>";
+    };
+    auto nestedRepeats = [](std::size_t depth) {
+        std::string text = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+                           "<xs:element name='doc'><xs:complexType>";
+        for (std::size_t i = 0; i < depth; ++i)
+            text += "<xs:sequence maxOccurs='2'><xs:choice>";
+        text += "<xs:element name='a' type='xs:string'/>";
+        for (std::size_t i = 0; i < depth; ++i)
+            text += "</xs:choice></xs:sequence>";
+        return text + "</xs:complexType></xs:element></xs:schema>";
+    };
+    // A chain of extensions, each adding an optional element: the check of unique particle
+    // attribution compares every pair of each type's elements (400 ran for minutes; its refusal
+    // comes after the steps it counts, some seconds, so the console tool's run is its test).
+    auto extensions = [](std::size_t n) {
+        std::string text = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:complexType name='t0'>"
+                           "<xs:sequence><xs:element name='a' minOccurs='0'/></xs:sequence></xs:complexType>";
+        for (std::size_t i = 1; i <= n; ++i)
+            text += "<xs:complexType name='t" + std::to_string(i) +
+                    "'><xs:complexContent><xs:extension base='t" + std::to_string(i - 1) +
+                    "'><xs:sequence><xs:element name='a" + std::to_string(i) +
+                    "' minOccurs='0'/></xs:sequence></xs:extension></xs:complexContent></xs:complexType>";
+        return text +
+               "<xs:element name='doc'><xs:complexType><xs:sequence><xs:element name='a' "
+               "type='xs:string'/></xs:sequence></xs:complexType></xs:element><xs:element name='r' "
+               "type='t" +
+               std::to_string(n) + "'/></xs:schema>";
+    };
+    const struct {
+        const char* name;
+        std::string schema;
+        bool followed;
+        std::string says; // in the general message when not followed
+    } kCases[] = {
+        {"200 group references", groupChain(200), true, ""},
+        {"20000 group references", groupChain(20000), false,
+         "deeper than the validator follows within its stack"},
+        {"derived types at the limit", typeChain(kMaxDerivationDepth - 2), true, ""},
+        {"30000 derived types", typeChain(30000), false,
+         "The simple type \"t999\" is derived from more than 1000 simple types in a row"},
+        {"10 nested repeated choices", nestedRepeats(10), true, ""},
+        {"14 nested repeated choices", nestedRepeats(14), false,
+         "would take more than 20000000000 steps to build and check (the last expands its occurrence counts "
+         "to 16384 particle positions, 16383 of them copies)"},
+        {"40 extensions", extensions(40), true, ""},
+        {"200 nested repeated choices", nestedRepeats(200), false,
+         "more than 4611686018427387903 particle positions, nearly all of them copies"},
+    };
+    for (const auto& c : kCases) {
+        qv::test::TempDir dir;
+        qv::test::WriteFileBytes(dir / "chain.xsd", c.schema);
+        qv::test::WriteFileBytes(dir / "doc.xml",
+                                 "<doc xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                                 "xsi:noNamespaceSchemaLocation='chain.xsd'><a>x</a></doc>");
+        for (const bool sax : {true, false}) {
+            for (const std::size_t stack : {std::size_t{0}, std::size_t{2} << 20}) {
+                SCOPED_TRACE(std::string(c.name) + (sax ? ", SAX" : ", DOM") +
+                             (stack ? ", 2 MB stack" : ", test thread"));
+                std::unique_ptr<LXercesValidateResults> results;
+                auto run = [&] {
+                    LXercesValidator validator;
+                    validator.SetSAXMode(sax);
+                    ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
+                    results = validator.ValidateFile(U16Path(dir / "doc.xml"));
+                };
+                if (stack)
+                    qv::RunWithLargeStack(run, stack);
+                else
+                    run();
+                ASSERT_NE(results, nullptr);
+                EXPECT_EQ(results->m_valid, c.followed) << qv::U8(results->m_generalMessage);
+                if (!c.followed) {
+                    EXPECT_FALSE(results->m_done);
+                    EXPECT_EQ(results->m_generalMessage.rfind(u"Not checked: ", 0), 0u)
+                        << qv::U8(results->m_generalMessage);
+                    EXPECT_NE(qv::U8(results->m_generalMessage).find(c.says), std::string::npos)
+                        << qv::U8(results->m_generalMessage);
+                }
+            }
+        }
+    }
+}

@@ -70,6 +70,29 @@ const NumberCase kCases[] = {
     {"minOccurs kept, enough", Particle("minOccurs='2' maxOccurs='unbounded'"), "<a/><a/>", Oracle::Valid},
     {"maxLength kept, at the limit", Facet("string", "maxLength value='2147483647'"), "ab", Oracle::Valid},
     {"maxLength kept, too long", Facet("string", "maxLength value='1'"), "ab", Oracle::Invalid},
+    // Values in their value space: a length counts characters (the library counted UTF-16 units),
+    // a hexBinary value is its octets, a base64Binary value has no blanks, a float is 32 bits.
+    {"length of a non-BMP character", Facet("string", "length value='1'"), "\xF0\x9F\x98\x80", Oracle::Valid},
+    {"minLength of a non-BMP character", Facet("string", "minLength value='2'"), "\xF0\x9F\x98\x80",
+     Oracle::Invalid},
+    {"maxLength of an anyURI", Facet("anyURI", "maxLength value='1'"), "\xF0\x9F\x98\x80", Oracle::Valid},
+    {"length of a token", Facet("token", "length value='2'"), "a\xF0\x9F\x98\x80", Oracle::Valid},
+    {"length of a token, too long", Facet("token", "maxLength value='1'"), "a\xF0\x9F\x98\x80",
+     Oracle::Invalid},
+    {"hexBinary enumeration by octets", Facet("hexBinary", "enumeration value='0a'"), "0A", Oracle::Valid},
+    {"hexBinary enumeration, another octet", Facet("hexBinary", "enumeration value='0a'"), "0B",
+     Oracle::Invalid},
+    {"hexBinary length in octets", Facet("hexBinary", "length value='1'"), "0a", Oracle::Valid},
+    {"base64Binary enumeration without blanks", Facet("base64Binary", "enumeration value='AQ ID'"), "AQID",
+     Oracle::Valid},
+    {"float enumeration by value", Facet("float", "enumeration value='0.1'"), "0.10000000149011612",
+     Oracle::Valid},
+    {"float enumeration, rounded to the same float", Facet("float", "enumeration value='1'"), "1.00000001",
+     Oracle::Valid},
+    {"float enumeration, another float", Facet("float", "enumeration value='0.1'"), "0.1000001",
+     Oracle::Invalid},
+    {"double enumeration by value", Facet("double", "enumeration value='1'"), "1.0000000000000001",
+     Oracle::Valid},
 };
 
 TEST(SchemaNumbers, NumbersPastWhatTheLibraryHoldsAreRefusedNeverMisjudged) {
@@ -194,6 +217,52 @@ TEST(SchemaNumbers, DateAndDurationNumbersAreComparedWholeOrNotChecked) {
         EXPECT_EQ(message.rfind("Not checked: The value \"" + std::string(c.refused) + "\" holds ", 0), 0u)
             << message;
         EXPECT_NE(message.find("more than the validator compares whole"), std::string::npos) << message;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A value past a range facet is reported with the facet's own relation: a value at a minExclusive
+// facet must be greater than it (the library's text said "greater than or equal to").
+TEST(SchemaNumbers, RangeFacetMessagesStateTheLimitRightly) {
+    const struct {
+        const char* base;
+        const char* facet;
+        const char* value;
+        const char* message;
+    } kCases[] = {
+        {"integer", "minExclusive value='5'", "5",
+         "value '5' must be greater than minExclusive facet value '5'"},
+        {"decimal", "minExclusive value='1.5'", "1.2",
+         "value '1.2' must be greater than minExclusive facet value '1.5'"},
+        {"date", "minExclusive value='2020-01-01'", "2020-01-01",
+         "value '2020-01-01' must be greater than minExclusive facet value '2020-01-01'"},
+        {"integer", "maxExclusive value='5'", "5",
+         "value '5' must be less than maxExclusive facet value '5'"},
+        {"integer", "minInclusive value='5'", "4",
+         "value '4' must be greater than or equal to minInclusive facet value '5'"},
+        {"integer", "maxInclusive value='5'", "6",
+         "value '6' must be less than or equal to maxInclusive facet value '5'"},
+    };
+    qv::test::TempDir dir;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.base) + " " + c.facet);
+        WriteFileBytes(dir / "range.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>" +
+                                              Facet(c.base, c.facet) + "</xs:schema>");
+        WriteFileBytes(dir / "doc.xml",
+                       std::string("<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                                   "xsi:noNamespaceSchemaLocation='range.xsd'>") +
+                           c.value + "</r>");
+        LXercesValidator validator;
+        validator.SetSAXMode(true);
+        ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
+        auto results = validator.ValidateFile(U16Path(dir / "doc.xml"));
+        ASSERT_TRUE(results && results->m_done);
+        EXPECT_FALSE(results->m_valid);
+        ASSERT_GE(results->GetCount(), 1u);
+        EXPECT_EQ(qv::U8(results->GetResult(0)->GetDescription()), c.message);
     }
 }
 
