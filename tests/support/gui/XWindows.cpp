@@ -131,6 +131,22 @@ bool Shows(Display* display, Window window) {
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
+// As Shows, for a window the program may have destroyed meanwhile: the BadWindow that asking
+// about it raises reads as "not shown" instead of ending the test in Xlib's default handler.
+bool StillShows(Display* display, Window window) {
+    static bool failed = false;
+    XSync(display, False);
+    failed = false;
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+        failed = true;
+        return 0;
+    });
+    const bool shows = Shows(display, window);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return shows && !failed;
+}
+
 // The top-level window (a program's, not a frame) that holds the window; 0 for the root.
 Window TopLevelClientOf(Display* display, Window window) {
     const Atom wmState = XInternAtom(display, "WM_STATE", False);
@@ -371,9 +387,10 @@ bool XConnection::ClickAt(unsigned long window, int x, int y, int button) {
     XSync(m_display, False);
     if (managed) {
         // The window manager focuses the window the click went to (or the dialog that holds it)
-        // in its own time: keys typed next must find it there. Bounded only to catch a hang.
+        // in its own time: keys typed next must find it there. A click that closed the window
+        // (a dialog's button) leaves nothing to focus. Bounded only to catch a hang.
         const auto end = std::chrono::steady_clock::now() + kHangBound;
-        while (!HasFocusWithin(window)) {
+        while (!HasFocusWithin(window) && StillShows(m_display, window)) {
             if (std::chrono::steady_clock::now() >= end)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
