@@ -1,5 +1,7 @@
 #include "engine/util/RunLedger.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include "engine/util/OutputTarget.h"
@@ -74,15 +76,25 @@ void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason,
     const bool hasReplaced = target != native && Place(target, replaced);
     const Entry entry{reason, writer};
     // A file read keeps its first exact reason; one that is read and written counts as read.
+    auto replaces = [&](const Entry& old) {
+        return !output && (old.writer != Writer::Any || (!generic && old.reason == kReadByTheRun));
+    };
     auto enter = [&](auto& map, const auto& key) {
         const auto [it, added] = map.emplace(key, entry);
-        if (!added && !output &&
-            (it->second.writer != Writer::Any || (!generic && it->second.reason == kReadByTheRun)))
+        if (!added && replaces(it->second))
             it->second = entry;
     };
     std::lock_guard lock(m_mutex);
-    if (exists)
-        enter(m_byIdentity, std::pair<dev_t, ino_t>{st.st_dev, st.st_ino});
+    if (exists) {
+        auto [it, added] = m_byIdentity.try_emplace({st.st_dev, st.st_ino}, IdentityEntry{entry, {}});
+        IdentityEntry& known = it->second;
+        if (!added && !StillNamed(known, it->first)) // a stale entry: the inode was given again
+            known = IdentityEntry{entry, {}};
+        else if (!added && replaces(known.entry))
+            known.entry = entry;
+        if (std::find(known.paths.begin(), known.paths.end(), native) == known.paths.end())
+            known.paths.push_back(native);
+    }
     if (hasOwn)
         enter(m_byPlace, own);
     if (hasReplaced)
@@ -92,6 +104,13 @@ void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason,
         if (!added)
             it->second = ReadPath{seen, generic && it->second.file == seen && it->second.generic};
     }
+}
+
+bool LRunLedger::StillNamed(const IdentityEntry& known, const std::pair<dev_t, ino_t>& identity) {
+    struct stat st {};
+    return std::any_of(known.paths.begin(), known.paths.end(), [&](const std::string& path) {
+        return stat(path.c_str(), &st) == 0 && std::pair<dev_t, ino_t>{st.st_dev, st.st_ino} == identity;
+    });
 }
 
 void LRunLedger::AddRule(Rule rule) {
@@ -121,8 +140,8 @@ std::u16string LRunLedger::Reason(const std::u16string& path, Writer writer,
         std::lock_guard lock(m_mutex);
         if (target.exists)
             if (const auto it = m_byIdentity.find(target.identity);
-                it != m_byIdentity.end() && !own(it->second))
-                return it->second.reason;
+                it != m_byIdentity.end() && !own(it->second.entry) && StillNamed(it->second, it->first))
+                return it->second.entry.reason;
         if (const auto it = m_byPlace.find({target.folder, target.name});
             it != m_byPlace.end() && !own(it->second))
             return it->second.reason;

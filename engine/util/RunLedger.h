@@ -116,7 +116,14 @@ private:
     std::unordered_map<std::string, ReadPath> m_readPaths;
 
     mutable std::mutex m_mutex;
-    std::map<std::pair<dev_t, ino_t>, Entry> m_byIdentity;
+    // A file's identity holds only while a path it was entered by still names it: a file the
+    // run replaces frees its inode, and the system gives it to the next file made (the log).
+    struct IdentityEntry {
+        Entry entry;
+        std::vector<std::string> paths;
+    };
+    std::map<std::pair<dev_t, ino_t>, IdentityEntry> m_byIdentity;
+    static bool StillNamed(const IdentityEntry& known, const std::pair<dev_t, ino_t>& identity);
     // Real folder and name.
     std::map<std::pair<std::string, std::string>, Entry> m_byPlace;
     std::vector<Rule> m_rules;

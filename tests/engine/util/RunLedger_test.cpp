@@ -121,6 +121,31 @@ TEST(RunLedger, AnOutputIsRefusedByPlaceAndByIdentity) {
     }
 }
 
+// A file's identity stands for it only while a name it was entered by still has it: once the
+// run's work replaces its output (and the system may give the freed inode to the log made next),
+// the old file under another name is none of the run's; a file read keeps its second name. An
+// identity entered again after it went stale takes the new entry's reason.
+TEST(RunLedger, AReplacedFileNoLongerHoldsItsOldIdentity) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "planned.xml", "<p/>");
+    qv::test::WriteFileBytes(dir / "read.xml", "<r/>");
+    ASSERT_EQ(link((dir / "planned.xml").c_str(), (dir / "old-planned.xml").c_str()), 0);
+    ASSERT_EQ(link((dir / "read.xml").c_str(), (dir / "read-too.xml").c_str()), 0);
+    LRunLedger ledger;
+    ledger.AddOutput(U16Path(dir / "planned.xml"), u"it is planned");
+    ledger.Add(U16Path(dir / "read.xml"), u"it is read");
+    constexpr auto log = LRunLedger::Writer::Log;
+    EXPECT_EQ(U8(ledger.Reason(U16Path(dir / "old-planned.xml"), log)), "it is planned");
+    // The work writes its output as a new file renamed over the old one.
+    qv::test::WriteFileBytes(dir / "planned.new", "<new/>");
+    ASSERT_EQ(rename((dir / "planned.new").c_str(), (dir / "planned.xml").c_str()), 0);
+    EXPECT_EQ(U8(ledger.Reason(U16Path(dir / "old-planned.xml"), log)), "");
+    EXPECT_EQ(U8(ledger.Reason(U16Path(dir / "planned.xml"), log)), "it is planned"); // by place
+    EXPECT_EQ(U8(ledger.Reason(U16Path(dir / "read-too.xml"), log)), "it is read");
+    ledger.Add(U16Path(dir / "old-planned.xml"), u"it is read later");
+    EXPECT_EQ(U8(ledger.Reason(U16Path(dir / "old-planned.xml"), log)), "it is read later");
+}
+
 // Every ledger, whoever makes it, holds the settings store's files from its making: each hive,
 // the current user's also before it exists, their lock files and the history database.
 TEST(RunLedger, EveryLedgerHoldsTheSettingsStore) {
