@@ -861,19 +861,24 @@ void CMainFrame::SetStatusMessage(const wxString& text, bool asGiven) {
     ShowStandingStatus(nullptr, text);
 }
 
-void CMainFrame::SetOwnStatusMessage(const void* owner, const wxString& text) {
+void CMainFrame::SetOwnStatusMessage(const void* owner, const wxString& text, bool unasked) {
     if (!owner)
         m_emptyStatusAsGiven = false;
-    ShowStandingStatus(owner, text);
+    ShowStandingStatus(owner, text, unasked && owner);
 }
 
-void CMainFrame::ShowStandingStatus(const void* owner, const wxString& text) {
+void CMainFrame::ShowStandingStatus(const void* owner, const wxString& text, bool unasked) {
     ++m_statusSerial;
-    std::erase_if(m_standingStatus, [owner](const auto& standing) { return standing.first == owner; });
+    std::erase_if(m_standingStatus, [owner](const auto& standing) { return standing.owner == owner; });
     if (!owner || !text.empty())
-        m_standingStatus.emplace_back(owner, text);
-    const wxString& shown = m_standingStatus.empty() ? wxString() : m_standingStatus.back().second;
-    const bool asGiven = m_emptyStatusAsGiven && !m_standingStatus.empty() && !m_standingStatus.back().first;
+        m_standingStatus.push_back({owner, text, unasked});
+    // The newest, passing over unasked work's while a part the user set going speaks.
+    const bool asked = std::any_of(m_standingStatus.begin(), m_standingStatus.end(),
+                                   [](const auto& standing) { return standing.owner && !standing.unasked; });
+    const auto it = std::find_if(m_standingStatus.rbegin(), m_standingStatus.rend(),
+                                 [asked](const auto& standing) { return !(asked && standing.unasked); });
+    const wxString shown = it == m_standingStatus.rend() ? wxString() : it->text;
+    const bool asGiven = m_emptyStatusAsGiven && it != m_standingStatus.rend() && !it->owner;
     SetStatusText(shown.empty() && !asGiven ? ToWx(kIdleStatusText) : shown, 0);
 }
 

@@ -138,8 +138,10 @@ public:
     // The message of a part of the program that runs steps in the background (empty: the part
     // takes its message back). Field 0 shows the most recent message still standing: a part's
     // stands until the part takes it back, SetStatusMessage's until the next one. So a step
-    // that ends brings back what it covered, never the idle text over a newer message.
-    void SetOwnStatusMessage(const void* owner, const wxString& text);
+    // that ends brings back what it covered, never the idle text over a newer message. A
+    // message of work nobody asked for (the explorer following a folder's changes) shows only
+    // while no other part's stands: it never covers a check the user started.
+    void SetOwnStatusMessage(const void* owner, const wxString& text, bool unasked = false);
     // Counts the texts given to field 0, so a writer can tell that another one spoke since.
     std::uint64_t GetStatusMessageSerial() const { return m_statusSerial; }
     // Field 2 of the status bar, the caret's place ("Ln Col Ch"), as each page has it: the
@@ -205,7 +207,7 @@ private:
     void OnUpdateViewToggle(wxUpdateUIEvent& event);
     void OnPageChanged(wxAuiNotebookEvent& event);
     void ShowPositionStatusLater();
-    void ShowStandingStatus(const void* owner, const wxString& text);
+    void ShowStandingStatus(const void* owner, const wxString& text, bool unasked = false);
     void OnDropFiles(wxDropFilesEvent& event);
     void OnMoveOrSize(wxEvent& event);
     void PlaceProgressGauge();
@@ -233,7 +235,12 @@ private:
     wxGauge* m_progress = nullptr; // in status field 1, hidden while no work reports
     std::uint64_t m_statusSerial = 0;
     // The messages standing in field 0, the most recent last; SetStatusMessage's owner is null.
-    std::vector<std::pair<const void*, wxString>> m_standingStatus;
+    struct StandingStatus {
+        const void* owner;
+        wxString text;
+        bool unasked;
+    };
+    std::vector<StandingStatus> m_standingStatus; // oldest first
     // SetStatusMessage's empty text stands as given.
     bool m_emptyStatusAsGiven = false;
     std::array<wxString, kMainTabPages.size()> m_positionTexts;

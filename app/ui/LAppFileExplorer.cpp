@@ -375,7 +375,7 @@ void LAppFileExplorer::OnXMLInfoRead(const LNotifyEvent& event) {
         } else {
             const std::u16string path = m_reader->GetCurrentPath();
             if (!path.empty())
-                Status(u"Reading XML Info from file: " + path);
+                Status(u"Reading XML Info from file: " + path, true);
         }
         return;
     }
@@ -440,7 +440,7 @@ void LAppFileExplorer::StartFolderUpdate() {
     if (!m_hub)
         return;
     StopReader();
-    Status(u"Busy processing folder update...");
+    Status(u"Busy processing folder update...", true);
     // On a worker as the first listing: a folder of 100,000 files takes seconds to read.
     LFolderListingOptions options;
     options.m_folder = m_storage->GetFolderPath();
@@ -456,7 +456,7 @@ void LAppFileExplorer::StartFolderUpdate() {
         RemoveJob(m_updateEntry.m_entry);
         m_update.reset();
         m_updateEntry = {};
-        Status(u"The folder update could not be started.");
+        Status(u"The folder update could not be started.", true);
         StartReader();
     }
 }
@@ -664,7 +664,7 @@ void LAppFileExplorer::RemoveJob(const std::shared_ptr<LBackgroundJob>& entry) {
         m_jobs->Remove(entry.get());
 }
 
-void LAppFileExplorer::Status(const std::u16string& text) {
+void LAppFileExplorer::Status(const std::u16string& text, bool unasked) {
     if (m_frame)
-        m_frame->SetOwnStatusMessage(this, ToWx(text));
+        m_frame->SetOwnStatusMessage(this, ToWx(text), unasked);
 }

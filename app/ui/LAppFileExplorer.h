@@ -130,8 +130,9 @@ private:
     void StopAllJobs();
     void AddJob(const std::shared_ptr<LBackgroundJob>& entry);
     void RemoveJob(const std::shared_ptr<LBackgroundJob>& entry);
-    // The explorer's message in field 0; empty: taken back.
-    void Status(const std::u16string& text);
+    // The explorer's message in field 0; empty: taken back. unasked: of work the user did not
+    // start (following the folder's changes), shown below other parts' messages.
+    void Status(const std::u16string& text, bool unasked = false);
 
     LAppSettingsData& m_settings;
     LQuorvinDB* m_database;

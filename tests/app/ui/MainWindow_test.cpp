@@ -57,6 +57,30 @@ TEST_F(MainWindow, ShowsItsTitleTheReadyStatusAndTheFourPages) {
     EXPECT_EQ(status->GetStatusText(0), "Validating: a.xml");
     frame->SetStatusMessage(wxString());
     EXPECT_EQ(status->GetStatusText(0), "Ready");
+    // Parts' standing messages: the newest shows, one taken back shows what it covered; one of
+    // work nobody asked for (the explorer following its folder) never covers another part's.
+    const int check = 0, explorer = 0, viewer = 0;
+    const struct {
+        const void* owner;
+        const char* text;
+        bool unasked;
+        const char* shown;
+    } steps[] = {
+        {&check, "Checking a.xml...", false, "Checking a.xml..."},
+        {&explorer, "Busy processing folder update...", true, "Checking a.xml..."},
+        {&viewer, "Searching...", false, "Searching..."},
+        {&viewer, "", false, "Checking a.xml..."},
+        {&check, "", false, "Busy processing folder update..."},
+        {&check, "Checking b.xml...", false, "Checking b.xml..."},
+        {&explorer, "Reading XML Info from file: c.xml", true, "Checking b.xml..."},
+        {&check, "", false, "Reading XML Info from file: c.xml"},
+        {&explorer, "", true, "Ready"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.text) + " -> " + step.shown);
+        frame->SetOwnStatusMessage(step.owner, step.text, step.unasked);
+        EXPECT_EQ(status->GetStatusText(0), step.shown);
+    }
     frame->SelectPage(LMainTabPage::FileExplorer);
     SaveScreenshot("main-window");
 
