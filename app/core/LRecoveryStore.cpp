@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -438,7 +440,30 @@ std::vector<LRecoveryCopy> LRecoveryStore::Find() const {
         copy.m_fileName = name;
         copies.push_back(std::move(copy));
     }
-    return copies;
+    // A program killed after it wrote a new set and before the older one went left two copies
+    // of a document: the newer one stands, the older goes.
+    using Key = std::tuple<std::string, std::u16string, std::u16string, bool, std::uint64_t, std::uint64_t>;
+    std::set<Key> seen;
+    std::vector<bool> superseded(copies.size());
+    for (std::size_t i = copies.size(); i-- > 0;) {
+        const LRecoveryCopy& copy = copies[i];
+        Key key{SessionOfName(copy.m_fileName),
+                copy.m_path,
+                copy.m_title,
+                copy.m_isLineRange,
+                copy.m_isLineRange ? copy.m_range.firstLine : 0,
+                copy.m_isLineRange ? copy.m_range.byteOffset : 0};
+        // A copy with neither path nor title cannot be told from another one.
+        superseded[i] = !(copy.m_path.empty() && copy.m_title.empty()) && !seen.insert(std::move(key)).second;
+    }
+    std::vector<LRecoveryCopy> kept;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (superseded[i])
+            unlink((m_folder + "/" + copies[i].m_fileName).c_str());
+        else
+            kept.push_back(std::move(copies[i]));
+    }
+    return kept;
 }
 
 void LRecoveryStore::Adopt(const std::vector<LRecoveryCopy>& copies) {

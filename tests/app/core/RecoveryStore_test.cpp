@@ -510,6 +510,56 @@ void KilledRunKeeps(const fs::path& folder, const std::string& name, const std::
     ASSERT_TRUE(WIFSIGNALED(status));
 }
 
+// A program killed after it wrote a new set of copies and before the older set went (part of
+// the new set or all of it): the next start offers each document once, the newest copy of it,
+// and the older files go.
+TEST(RecoveryStore, AKillBetweenTwoSetsOffersEachDocumentsNewestCopyOnce) {
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "the new set whole" : "part of the new set");
+        qv::test::TempDir root;
+        const fs::path folder = root / "recovery";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto* store = new LRecoveryStore(folder.string()); // never destroyed
+            std::vector<LRecoveryCopy> copies(2);
+            copies[0].m_path = u"/w/a.xml";
+            copies[0].m_text = u"<a>old</a>";
+            copies[1].m_path = u"/w/b.xml";
+            copies[1].m_text = u"<b>old</b>";
+            std::u16string error;
+            if (!store->Keep(copies, error))
+                _exit(1);
+            copies[0].m_text = u"<a>new</a>";
+            copies[1].m_text = u"<b>new</b>";
+            if (!whole)
+                copies.pop_back();
+            std::vector<LEncodedRecoveryCopy> encoded;
+            for (const LRecoveryCopy& copy : copies)
+                encoded.push_back(
+                    {nullptr, copy.m_path, std::make_shared<const std::string>(EncodeRecoveryCopy(copy))});
+            std::vector<LRecoveryStore::File> files;
+            if (!store->WriteFiles(encoded, files, error))
+                _exit(1);
+            raise(SIGKILL); // before Publish removes the older set
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(FilesIn(folder).size(), whole ? 4u : 3u);
+
+        LRecoveryStore start(folder.string());
+        std::vector<std::u16string> found;
+        for (const LRecoveryCopy& copy : start.Find())
+            found.push_back(copy.m_path + u" " + copy.m_text);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found,
+                  (std::vector<std::u16string>{u"/w/a.xml <a>new</a>",
+                                               whole ? u"/w/b.xml <b>new</b>" : u"/w/b.xml <b>old</b>"}));
+        EXPECT_EQ(FilesIn(folder).size(), 2u) << "the older copies stayed";
+    }
+}
+
 // A start offers the copies of programs that ended, never those of a program still running:
 // another process's store holds a lock for as long as it lives, and copies a start took over
 // carry its own session from then on.
