@@ -2,7 +2,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
 namespace qv {
 
@@ -43,6 +49,16 @@ void ArmFileOperationKill(long count) {
 
 long FileOperationsSeen() {
     return g_seen.load(std::memory_order_relaxed);
+}
+
+void WaitWhileTestHeld(const char* variable, const std::function<bool()>& stopped) {
+    const char* hold = std::getenv(variable);
+    std::error_code error;
+    if (!hold || !*hold || !std::filesystem::exists(hold, error))
+        return;
+    std::ofstream(std::string(hold) + ".held").put('\n');
+    while (!stopped() && std::filesystem::exists(hold, error))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 } // namespace qv

@@ -3,6 +3,8 @@
 // Unarmed, each check is one relaxed atomic load.
 #pragma once
 
+#include <functional>
+
 namespace qv {
 
 // True, with errno set to the armed error, when this call is the armed one. Each guarded
@@ -17,5 +19,10 @@ void ArmFileOperationKill(long count);
 // Guarded operations seen since the last arming; a run that saw fewer than the armed count
 // never met its failure.
 long FileOperationsSeen();
+
+// For tests that act while work runs on a worker, whatever the machine's speed: while the file
+// that the environment variable names exists, waits (writing "<that file>.held" as it starts),
+// until stopped() says the work is stopped. Unset: returns at once.
+void WaitWhileTestHeld(const char* variable, const std::function<bool()>& stopped);
 
 } // namespace qv

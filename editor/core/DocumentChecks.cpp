@@ -10,6 +10,7 @@
 #include "engine/results/LValidateResults.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LStringInputSource.h"
+#include "platform/FaultPoint.h"
 #include "json/validation/LJSONValidator.h"
 #include "json/validation/LJSONValidatorJava.h"
 
@@ -114,13 +115,7 @@ std::unique_ptr<LValidateResults> NoteCheckOfEarlierText(std::unique_ptr<LValida
 }
 
 void WaitAtTestHold(const std::atomic<bool>& stop) {
-    const char* hold = std::getenv("QV_HOLD_DOCUMENT_CHECKS");
-    std::error_code error;
-    if (!hold || !*hold || !std::filesystem::exists(hold, error))
-        return;
-    std::ofstream(std::string(hold) + ".held").put('\n');
-    while (!stop.load() && std::filesystem::exists(hold, error))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    qv::WaitWhileTestHeld("QV_HOLD_DOCUMENT_CHECKS", [&stop] { return stop.load(); });
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "editor/core/LDocumentFile.h"
 #include "engine/util/TextFiles.h"
 #include "explorer/ui/LLineSelector.h"
+#include "platform/FaultPoint.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
 
@@ -634,6 +635,8 @@ bool LQuorvinLineBasedParentWnd::SaveChanges(bool wait) {
     std::function<void()> landed = m_host ? m_host->TakeSaveLandedWork(*this) : std::function<void()>();
     StartFileWork(FileWork::Save, u"Large file save", m_core->GetSaveWork(),
                   [core, landed](LLineDetectionCallBacks& progress) {
+                      qv::WaitWhileTestHeld("QV_HOLD_LARGE_FILE_SAVES",
+                                            [&] { return !progress.OnProgress(0); });
                       const bool written = core->WriteSave(&progress);
                       if (written && landed)
                           landed();

@@ -29,6 +29,7 @@
 #include "platform/Utf.h"
 #include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/FakeUiHooks.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
@@ -312,8 +313,13 @@ TEST_F(RecoveryOnWorkers, ASaveThatLandsDuringTheEndTakesItsCopyAway) {
     stc->SetTargetStart(0);
     stc->SetTargetEnd(stc->GetLineEndPosition(0));
     stc->ReplaceTarget("<saved/>");
+    // The save waits on its worker until the copies are kept, whatever the machine's speed.
+    const fs::path hold = m_dir / "save-hold";
+    const qv::test::ScopedEnv holdSetting("QV_HOLD_LARGE_FILE_SAVES", hold.string());
+    qv::test::WriteFileBytes(hold, "");
     ASSERT_TRUE(large->SaveChanges());
     ASSERT_TRUE(large->IsBusy()) << "the save runs on its worker";
+    ASSERT_TRUE(RunUntil([&] { return fs::exists(hold.string() + ".held"); }, 60s));
     {
         // As the application's end: the copies first (no events in between), then the documents
         // close without a question.
@@ -323,6 +329,7 @@ TEST_F(RecoveryOnWorkers, ASaveThatLandsDuringTheEndTakesItsCopyAway) {
         std::u16string error;
         ASSERT_TRUE(m_recoverySnapshot.KeepExact(copies, error)) << qv::U8(error);
         ASSERT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
+        fs::remove(hold);
         ASSERT_TRUE(CloseAllDocuments(*m_editor, true));
         Pump();
     }
