@@ -573,7 +573,11 @@ std::u16string_view LayoutWriter::Gap(const Frame& frame, const LGridBox* before
     // that was read lines up with it; one read after one added keeps what stood before it.
     if (beforeRead && childRead)
         return BlanksAfter(before);
-    return beforeRead ? BlanksBefore(before) : BlanksBefore(child);
+    const std::u16string_view blanks = beforeRead ? BlanksBefore(before) : BlanksBefore(child);
+    // Outside the root a node added beside one that starts the text goes on a line of its own.
+    if (blanks.empty() && frame.box->GetKind() == kGridBoxDocument)
+        return frame.separator;
+    return blanks;
 }
 
 // The start tag (or the XML declaration): the attributes read in the element as the text has

@@ -1269,6 +1269,10 @@ TEST_F(GridDocument, XMLEditsKeepTheDocumentsLayout) {
         expected.replace(expected.find(u"<v>1</v>"), 8, u"<v>2</v>");
         EXPECT_EQ(U8(ViewText()), U8(expected));
     }
+    // A declaration added to a text that starts with its root goes on a line of its own.
+    ASSERT_TRUE(Load(u"<r>\n  <a/>\n</r>\n"));
+    m_doc.OnViewCommand(gridcmd::kAddXMLDeclaration);
+    EXPECT_EQ(U8(ViewText()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n  <a/>\n</r>\n");
     // CR LF and tabs: what is added takes them too; a value's line break becomes one.
     ASSERT_TRUE(Load(u"<r>\r\n\t<a>1</a>\r\n</r>\r\n"));
     addElement(u"r", 1, u"b", u"x\ny");
