@@ -166,6 +166,10 @@ bool IsFindCommandEnabled(int id, const LFindCommandState& state) {
     case LFindPage::Editor:
         if (!state.hasDocument && !option)
             return false;
+        // A large-file view replaces only in edit mode: until then the option has nothing to
+        // act on.
+        if (id == cmd::kPaneInSelection)
+            return !state.largeFileView || state.largeFileEditMode;
         switch (id) {
         case cmd::kPaneFind:
         case cmd::kPaneFindNext:
@@ -178,7 +182,10 @@ bool IsFindCommandEnabled(int id, const LFindCommandState& state) {
             return IsFindCommand(id);
         }
     case LFindPage::LargeFileViewer:
-        // The file is searched with all three options; it is never replaced in.
+        // The file is searched with all three options; it is never replaced in, so the option of
+        // Replace All stays grey with Replace.
+        if (id == cmd::kPaneInSelection)
+            return false;
         if (option)
             return true;
         return state.largeFileViewerHasFile && (id == cmd::kPaneFind || id == cmd::kPaneFindNext);

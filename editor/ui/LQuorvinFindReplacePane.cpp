@@ -260,7 +260,9 @@ void LQuorvinFindReplacePane::OnUpdateControl(wxUpdateUIEvent& event) {
         enabled = id == cmd::kPaneFindNext;
     event.Enable(enabled);
     m_findEdit->Enable(!m_searchRunning);
-    m_replaceEdit->Enable(!m_searchRunning);
+    // The replacement goes where the option of Replace All goes: nowhere on a page that only
+    // searches.
+    m_replaceEdit->Enable(!m_searchRunning && (!m_enabler || m_enabler(cmd::kPaneInSelection)));
 }
 
 void LQuorvinFindReplacePane::OnSize(wxSizeEvent& event) {

@@ -52,6 +52,7 @@ public:
     void OnSuggestionChosen(LSuggestionItem item) override;
 
     wxTextCtrl* GetFindEdit() const { return m_findEdit; }
+    wxTextCtrl* GetReplaceEdit() const { return m_replaceEdit; }
     wxButton* GetButton(int commandId) const;
     wxCheckBox* GetCheckBox(int commandId) const;
     LSuggestionsBox* GetHistoryBox() const { return m_history.get(); }

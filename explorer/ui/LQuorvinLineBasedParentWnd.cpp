@@ -344,13 +344,14 @@ void LQuorvinLineBasedParentWnd::UpdateEditControls() {
     const bool open = HasFile();
     const bool busy = IsBusy();
     const bool editing = m_core->IsEditMode();
-    m_encoding->Enable(open && !editing);
+    // A search takes no other input: the box would look as if it did.
+    m_encoding->Enable(open && !editing && !m_searching);
     if (busy) {
         // The copy or the save runs: the button cancels it while that is still safe.
         m_editButton->SetLabel("Cancel");
         m_editButton->Enable(m_editingEnabled && !m_cancelAsked && m_core->GetFile().HeedsStop());
     } else {
-        m_editButton->Enable(open && m_editingEnabled);
+        m_editButton->Enable(open && m_editingEnabled && !m_searching);
         m_editButton->SetLabel(editing ? "Save changes" : "Start editing");
     }
     m_editButton->SetBackgroundColour(editing ? kSaveButtonColour : kEditButtonColour);
@@ -522,6 +523,7 @@ LLargeFileFindOutcome LQuorvinLineBasedParentWnd::FindText(const std::u16string&
         m_text->PlaceOf(m_text->GetSelectionEnd(), line, column);
     const std::uint64_t caretLine = m_core->GetFirstLoadedLine() + line;
     m_searching = true;
+    UpdateEditControls();
     if (m_host)
         m_host->BeginSearchRun();
     m_scrolling = true;
@@ -538,6 +540,7 @@ LLargeFileFindOutcome LQuorvinLineBasedParentWnd::FindText(const std::u16string&
     if (m_host)
         m_host->EndSearchRun();
     m_searching = false;
+    UpdateEditControls();
     ApplyTop();
     if (result.outcome == LLargeFileFindOutcome::Found) {
         const int from = m_text->PositionOf(result.hit.line, result.hit.column);

@@ -160,6 +160,18 @@ public:
         std::uint32_t end = kNone;
         std::uint32_t index = 0;          // among its parent's children as read
         const LGridBox* parent = nullptr; // the parent it was read in (compared, never followed)
+        // XML: an element's content between its tags (none for an empty-element tag), an
+        // attribute's value between its quotes, the inside of any other node's markup.
+        std::uint32_t innerStart = kNone;
+        std::uint32_t innerEnd = kNone;
+        std::int16_t readType = 0; // XML: the node type as read (a type changed since owns no text)
+        // XML element: how its content was read.
+        enum Content : std::uint8_t {
+            kNoNodes = 0,   // empty, or only its own value
+            kLayout = 1,    // nodes with blanks between them that were layout (not kept)
+            kEveryChar = 2, // every character a node (mixed content, xml:space="preserve")
+        };
+        Content content = kNoNodes;
         bool Known() const { return start != kNone; }
         // Where its text starts: the name's token, else the value's.
         std::uint32_t First() const { return nameStart != kNone ? nameStart : start; }

@@ -9,6 +9,7 @@
 #include "grid/core/LGridViewUndoStep.h"
 #include "grid/core/LJSONGridBoxes.h"
 #include "grid/core/XMLGridBoxes.h"
+#include "grid/core/XMLGridLayout.h"
 #include "grid/core/XMLGridNames.h"
 #include "platform/Utf.h"
 #include "json/convert/JSONToTree.h"
@@ -174,7 +175,8 @@ bool LGridDocumentController::Load(std::u16string_view text, bool setSavePoint, 
     m_loadedText.assign(text);
     m_keepLoadedText = true;
     // What nobody edits is written back as the text has it.
-    m_inLayout = m_mode == LGridMode::JSON && RecordJSONSources(m_grid->GetRoot(), m_loadedText);
+    m_inLayout = m_mode == LGridMode::JSON ? RecordJSONSources(m_grid->GetRoot(), m_loadedText)
+                                           : RecordXMLSources(m_grid->GetRoot(), m_loadedText);
     m_indentUnit = TextIndentUnit(m_loadedText);
     // The text's own line breaks come back on writing: those the writer makes are in its form,
     // and a final one stays.
@@ -203,8 +205,10 @@ void LGridDocumentController::Write(LMemChunkBuffer& buffer) {
     // change), and a reader that closed it would take the keys from the user typing in it.
     if (m_keepLoadedText && m_grid->IsAtRootState())
         buffer.AppendString(m_loadedText);
-    else if (m_keepLoadedText && m_inLayout)
+    else if (m_keepLoadedText && m_inLayout && m_mode == LGridMode::JSON)
         WriteJSONInLayout(m_grid->GetRoot(), m_loadedText, m_indentUnit, m_crlf ? u"\r\n" : u"\n", buffer);
+    else if (m_keepLoadedText && m_inLayout)
+        WriteXMLInLayout(m_grid->GetRoot(), m_loadedText, m_indentUnit, m_crlf ? u"\r\n" : u"\n", buffer);
     else
         WriteTree(buffer, m_indentUnit);
 }

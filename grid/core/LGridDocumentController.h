@@ -104,9 +104,9 @@ public:
     // it had one); unchanged without a root. While the grid holds what was loaded (nothing
     // changed, or every change undone) it is the loaded text itself, so that looking at a
     // document in the grid never rewrites it. A JSON text keeps its layout around what nobody
-    // edited (JSONGridLayout.h), new boxes indented with its own unit; XML is written in the
-    // grid's form indented with the text's own unit, character data and attribute values nobody
-    // edited as they were read. An open edit stays open, and what it holds is not written.
+    // edited (JSONGridLayout.h, XMLGridLayout.h), new boxes indented with its own unit (a text
+    // whose boxes cannot be placed in it is written in the grid's form with that unit). An open edit stays
+    // open, and what it holds is not written.
     void Write(std::u16string& text);
     // The same appended to a buffer (no copy of the whole text for a caller that streams it).
     void Write(LMemChunkBuffer& buffer);
@@ -207,7 +207,7 @@ private:
     std::size_t m_refusals = 0;
     std::u16string m_loadedText;
     bool m_keepLoadedText = false; // the tree was loaded from m_loadedText
-    bool m_inLayout = false;       // its boxes know where m_loadedText holds them (JSON)
+    bool m_inLayout = false;       // its boxes know where m_loadedText holds them
     std::u16string m_indentUnit;   // of m_loadedText (empty: none found, a tab)
     bool m_crlf = false;           // the loaded text broke its lines with CR LF
     bool m_finalLineBreak = false; // and ended with a line break

@@ -241,14 +241,12 @@ private:
     LXMLVersion m_version = LXMLVersion::V10;
     std::u16string m_out;
     std::vector<Frame> m_stack;
-    // The element's attributes and their names as written, kept between elements.
-    std::vector<const LGridBox*> m_attributes;
-    std::vector<std::u16string_view> m_names;
-    std::vector<std::u16string_view> m_sortedNames;
-    std::deque<std::u16string> m_copies; // names not held by an XML accessor, or made up
+    LXMLAttributeNames m_attributeNames; // kept between elements
 };
 
-void XMLWriter::Attributes(const LGridBox* box) {
+} // namespace
+
+void LXMLAttributeNames::Make(const LGridBox* box) {
     m_attributes.clear();
     m_names.clear();
     m_copies.clear();
@@ -288,20 +286,20 @@ void XMLWriter::Attributes(const LGridBox* box) {
         for (std::size_t i = 0; i < m_names.size(); ++i)
             m_names[i] = m_copies[i];
     }
-    for (std::size_t i = 0; i < m_attributes.size(); ++i) {
-        const LGridBox* child = m_attributes[i];
-        const LGridBoxXMLDataAccessor* data = XMLData(child);
+}
+
+namespace {
+
+void XMLWriter::Attributes(const LGridBox* box) {
+    m_attributeNames.Make(box);
+    const std::vector<const LGridBox*>& attributes = m_attributeNames.Attributes();
+    const std::vector<std::u16string_view>& names = m_attributeNames.Names();
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        const LGridBox* child = attributes[i];
         m_out.push_back(u' ');
-        m_out.append(m_names[i]);
+        m_out.append(names[i]);
         m_out.append(u"=\"");
-        // A value nobody edited as it was read, unless it needs the other quotes.
-        const std::u16string* token = data != nullptr ? data->GetReadToken() : nullptr;
-        if (token != nullptr && token->find(u'"') == std::u16string::npos)
-            m_out.append(*token);
-        else if (data != nullptr)
-            AppendEscaped(m_out, data->Value(), data->References(), true, m_version);
-        else
-            AppendEscaped(m_out, child->GetValue(), {}, true, m_version);
+        AppendXMLAttributeValue(m_out, child, m_version);
         m_out.push_back(u'"');
     }
 }
@@ -354,64 +352,13 @@ void XMLWriter::Open(const LGridBox* box, int depth, int parentKind, bool format
     }
     if (kind != kGridBoxValue)
         return;
-    switch (type) {
-    case kXMLTypeText:
+    if (type == kXMLTypeText) {
         AppendValue(xml, value, references);
-        break;
-    case kXMLTypeProcessingInstruction:
-        if (indent)
-            Indent(depth);
-        m_out.append(u"<?");
-        m_out.append(WrittenTarget(name));
-        if (!value.empty()) {
-            m_out.push_back(u' ');
-            AppendBroken(m_out, value, u'?', u'>');
-        }
-        m_out.append(u"?>");
-        break;
-    case kXMLTypeComment:
-        if (indent)
-            Indent(depth);
-        m_out.append(u"<!--");
-        AppendBroken(m_out, value, u'-', u'-');
-        // "--->" would not end the comment.
-        if (!value.empty() && value.back() == u'-')
-            m_out.push_back(u' ');
-        m_out.append(u"-->");
-        break;
-    case kXMLTypeCData: {
-        m_out.append(u"<![CDATA[");
-        // "]]>" would end the section: the '>' goes into a section of its own.
-        std::size_t start = 0;
-        for (std::size_t at = value.find(u"]]>"); at != std::u16string::npos;
-             at = value.find(u"]]>", at + 1)) {
-            m_out.append(std::u16string_view(value).substr(start, at + 2 - start));
-            m_out.append(u"]]><![CDATA[");
-            start = at + 2;
-        }
-        m_out.append(std::u16string_view(value).substr(start));
-        m_out.append(u"]]>");
-        break;
+        return;
     }
-    case kXMLTypeDocumentType:
-        m_out.append(u"<!DOCTYPE ");
-        m_out.append(WrittenElementName(name));
-        if (!value.empty()) {
-            m_out.push_back(u' ');
-            m_out.append(value);
-        }
-        m_out.push_back(u'>');
-        break;
-    case kXMLTypeNotation:
-        m_out.append(u"<!NOTATION ");
-        m_out.append(name);
-        m_out.push_back(u' ');
-        m_out.append(value);
-        m_out.push_back(u'>');
-        break;
-    default:
-        break; // attributes are written inside their element
-    }
+    if (indent && (type == kXMLTypeProcessingInstruction || type == kXMLTypeComment))
+        Indent(depth);
+    AppendXMLValueNode(m_out, box, m_version);
 }
 
 void XMLWriter::Write(const LGridBox* root, int depth, int parentKind) {
@@ -888,6 +835,88 @@ LXMLGridLoad ParseXMLForGrid(std::u16string_view text, LGridViewBase* grid) {
     load.root = std::move(root);
     load.boxCount = count;
     return load;
+}
+
+void AppendXMLText(std::u16string& out, const LGridBox* box, LXMLVersion version) {
+    const LGridBoxXMLDataAccessor* xml = XMLData(box);
+    if (const std::u16string* token = xml != nullptr ? xml->GetReadToken() : nullptr)
+        out.append(*token);
+    else if (xml != nullptr)
+        AppendEscaped(out, xml->Value(), xml->References(), false, version);
+    else
+        AppendEscaped(out, box->GetValue(), {}, false, version);
+}
+
+void AppendXMLValueNode(std::u16string& out, const LGridBox* box, LXMLVersion version) {
+    const int type = box->GetData() != nullptr ? box->GetData()->GetValueType() : kXMLTypeNone;
+    const std::u16string name = box->GetName();
+    const std::u16string value = box->GetValue();
+    switch (type) {
+    case kXMLTypeText:
+        AppendXMLText(out, box, version);
+        break;
+    case kXMLTypeProcessingInstruction:
+        out.append(u"<?");
+        out.append(WrittenTarget(name));
+        if (!value.empty()) {
+            out.push_back(u' ');
+            AppendBroken(out, value, u'?', u'>');
+        }
+        out.append(u"?>");
+        break;
+    case kXMLTypeComment:
+        out.append(u"<!--");
+        AppendBroken(out, value, u'-', u'-');
+        // "--->" would not end the comment.
+        if (!value.empty() && value.back() == u'-')
+            out.push_back(u' ');
+        out.append(u"-->");
+        break;
+    case kXMLTypeCData: {
+        out.append(u"<![CDATA[");
+        // "]]>" would end the section: the '>' goes into a section of its own.
+        std::size_t start = 0;
+        for (std::size_t at = value.find(u"]]>"); at != std::u16string::npos;
+             at = value.find(u"]]>", at + 1)) {
+            out.append(std::u16string_view(value).substr(start, at + 2 - start));
+            out.append(u"]]><![CDATA[");
+            start = at + 2;
+        }
+        out.append(std::u16string_view(value).substr(start));
+        out.append(u"]]>");
+        break;
+    }
+    case kXMLTypeDocumentType:
+        out.append(u"<!DOCTYPE ");
+        out.append(WrittenElementName(name));
+        if (!value.empty()) {
+            out.push_back(u' ');
+            out.append(value);
+        }
+        out.push_back(u'>');
+        break;
+    case kXMLTypeNotation:
+        out.append(u"<!NOTATION ");
+        out.append(name);
+        out.push_back(u' ');
+        out.append(value);
+        out.push_back(u'>');
+        break;
+    default:
+        break; // attributes are written inside their element
+    }
+}
+
+void AppendXMLAttributeValue(std::u16string& out, const LGridBox* attribute, LXMLVersion version) {
+    const LGridBoxXMLDataAccessor* data = XMLData(attribute);
+    // A value nobody edited as it was read, unless it needs the other quotes.
+    const std::u16string* token = data != nullptr ? data->GetReadToken() : nullptr;
+    if (token != nullptr && token->find(u'"') == std::u16string::npos)
+        out.append(*token);
+    else if (data != nullptr)
+        AppendEscaped(out, data->Value(), data->References(), true, version);
+    else
+        AppendEscaped(out, attribute->GetValue(), {}, true, version);
 }
 
 void WriteXMLBoxes(const LGridBox* box, LMemChunkBuffer& buffer, int depth, int parentKind, bool compact,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,29 @@ void WriteXMLBoxes(const LGridBox* box, LMemChunkBuffer& buffer, int depth, int 
                    std::u16string_view newLine, std::u16string_view indentUnit = u"\t");
 // The same into a string.
 std::u16string WriteXMLText(const LGridBox* box, int parentKind = 4, bool compact = false);
+
+// The attribute boxes of an element and the names they are written with: as they are, unless one
+// is empty or given twice (an edit or a move made it so), since a reader takes neither.
+class LXMLAttributeNames {
+public:
+    void Make(const LGridBox* element);
+    const std::vector<const LGridBox*>& Attributes() const { return m_attributes; }
+    const std::vector<std::u16string_view>& Names() const { return m_names; }
+
+private:
+    std::vector<const LGridBox*> m_attributes;
+    std::vector<std::u16string_view> m_names;
+    std::vector<std::u16string_view> m_sortedNames;
+    std::deque<std::u16string> m_copies; // names not held by an XML accessor, or made up
+};
+
+// An attribute's value as the grid writes it between double quotes.
+void AppendXMLAttributeValue(std::u16string& out, const LGridBox* attribute, LXMLVersion version);
+// A box's value as character data (an element's own text, a text box's), as the grid writes it.
+void AppendXMLText(std::u16string& out, const LGridBox* box, LXMLVersion version);
+// A box that is no element or attribute (text, CDATA, comment, processing instruction, document
+// type, notation) as the grid writes it.
+void AppendXMLValueNode(std::u16string& out, const LGridBox* box, LXMLVersion version);
 
 // The text as the grid shows it: character references and the five predefined entities
 // decoded, references to other entities kept as written and their offsets appended to

@@ -210,15 +210,16 @@
         <title>Schema <xsl:value-of select="$title"/></title>
         <style>
 body { font-family: sans-serif; margin: 0 2em 2em 2em; color: #222; line-height: 1.4; }
+h1, h2, h3 { overflow-wrap: anywhere; }
 h1 { border-bottom: 2px solid #36c; padding-bottom: .2em; }
 h2 { margin-top: 2em; border-bottom: 1px solid #bbb; }
 h3 { margin-bottom: .3em; }
 section.component { border: 1px solid #ddd; border-radius: 4px; padding: .2em 1em .8em 1em; margin: 1em 0; }
 section.component:target { border-color: #36c; box-shadow: 0 0 4px #36c; }
-dl.facts { display: grid; grid-template-columns: max-content auto; gap: .2em 1em; margin: .5em 0; }
+dl.facts { display: grid; grid-template-columns: minmax(min-content, max-content) minmax(0, 1fr); gap: .2em 1em; margin: .5em 0; }
 dl.facts dt { font-weight: bold; }
-dl.facts dd { margin: 0; }
-code { font-family: monospace; background: #f4f4f4; padding: 0 .2em; }
+dl.facts dd { margin: 0; min-width: 0; overflow-wrap: anywhere; }
+code { font-family: monospace; background: #f4f4f4; padding: 0 .2em; overflow-wrap: anywhere; }
 code.builtin { color: #063; }
 code.imported { color: #636; }
 code.missing { color: #a00; }
@@ -229,9 +230,23 @@ code.missing { color: #a00; }
 .occurs { color: #666; font-size: 90%; }
 table { border-collapse: collapse; margin: .5em 0; }
 th, td { border: 1px solid #ccc; padding: .2em .6em; text-align: left; vertical-align: top; }
+.files td:nth-child(-n+2) { overflow-wrap: anywhere; }
+.wide { max-width: 100%; overflow-x: auto; }
 th { background: #eef; }
 nav ul { columns: 12em 3; column-gap: 1.5em; }
 nav li { break-inside: avoid; overflow-wrap: anywhere; }
+@media (max-width: 32em) {
+  body { margin: 0 .6em 1em .6em; }
+  h1 { font-size: 1.4em; }
+  dl.facts { grid-template-columns: minmax(0, 1fr); gap: 0; }
+  dl.facts dd { margin: 0 0 .3em 1em; }
+  /* The table of files as one block per file, each value under its column's name. */
+  table.files, .files tr, .files td { display: block; }
+  .files tr:first-child { display: none; }
+  .files tr { border: 1px solid #ccc; margin: 0 0 .5em 0; }
+  .files td { border: none; overflow-wrap: anywhere; }
+  .files td::before { content: attr(data-label) ": "; font-weight: bold; }
+}
         </style>
       </head>
       <body>
@@ -316,13 +331,14 @@ nav li { break-inside: avoid; overflow-wrap: anywhere; }
 
   <xsl:template name="files">
     <h2 id="files">Schema files</h2>
-    <table>
+    <div class="wide">
+    <table class="files">
       <tr><th>File</th><th>Target namespace</th><th>Included or imported</th></tr>
       <xsl:for-each select="$schemas">
         <tr id="file_{position()}">
-          <td><xsl:value-of select="qd:file-name(.)"/></td>
-          <td><xsl:value-of select="(@targetNamespace, '(none: takes the including schema''s)')[1]"/></td>
-          <td>
+          <td data-label="File"><xsl:value-of select="qd:file-name(.)"/></td>
+          <td data-label="Target namespace"><xsl:value-of select="(@targetNamespace, '(none: takes the including schema''s)')[1]"/></td>
+          <td data-label="Included or imported">
             <xsl:choose>
               <xsl:when test="position() = 1">the documented schema</xsl:when>
               <xsl:otherwise>included</xsl:otherwise>
@@ -332,19 +348,20 @@ nav li { break-inside: avoid; overflow-wrap: anywhere; }
       </xsl:for-each>
       <xsl:for-each select="$schemas/xs:import">
         <tr>
-          <td><xsl:value-of select="(@schemaLocation, '(no location)')[1]"/></td>
-          <td><xsl:value-of select="(@namespace, '(none)')[1]"/></td>
-          <td>imported by <xsl:value-of select="qd:file-name(.)"/> (not documented here)</td>
+          <td data-label="File"><xsl:value-of select="(@schemaLocation, '(no location)')[1]"/></td>
+          <td data-label="Target namespace"><xsl:value-of select="(@namespace, '(none)')[1]"/></td>
+          <td data-label="Included or imported">imported by <xsl:value-of select="qd:file-name(.)"/> (not documented here)</td>
         </tr>
       </xsl:for-each>
       <xsl:for-each select="$schemas/(xs:include | xs:redefine)[not(qd:readable(.))]">
         <tr>
-          <td><xsl:value-of select="@schemaLocation"/></td>
-          <td/>
-          <td>included by <xsl:value-of select="qd:file-name(.)"/>, not read (not a local file, or missing)</td>
+          <td data-label="File"><xsl:value-of select="@schemaLocation"/></td>
+          <td data-label="Target namespace"/>
+          <td data-label="Included or imported">included by <xsl:value-of select="qd:file-name(.)"/>, not read (not a local file, or missing)</td>
         </tr>
       </xsl:for-each>
     </table>
+    </div>
   </xsl:template>
 
   <xsl:template name="section">

@@ -77,10 +77,14 @@ TEST(GridDocDriver, WritesBackListsPathsAndRefuses) {
          "<doc>\n\t<p>Hello <b>world</b>!</p>\n</doc>\n",
          ""},
         {{"--roundtrip", xml}, 0, "<?xml version=\"1.0\"?>\n<r k=\"1\"><i>a &amp; b</i><i/></r>\n", ""},
-        // An edit undone by another is no change either; a real one is laid out anew.
+        // An edit undone by another is no change either; a real one changes what it edited.
         {{"--roundtrip", "--set", "r/i=x", "--set", "r/i=a & b", xml},
+         0,
+         "<?xml version=\"1.0\"?>\n<r k=\"1\"><i>a &amp; b</i><i/></r>\n",
+         ""},
+        {{"--roundtrip", "--set", "r/i=x", xml},
          3,
-         "<?xml version=\"1.0\"?>\n<r k=\"1\">\n\t<i>a &amp; b</i>\n\t<i/>\n</r>\n",
+         "<?xml version=\"1.0\"?>\n<r k=\"1\"><i>x</i><i/></r>\n",
          ""},
         {{(dir / "bad.xml").string()}, 1, "", "neither JSON nor well-formed XML"},
         {{(dir / "none.xml").string()}, 1, "", "cannot read"},

@@ -250,7 +250,7 @@ TEST_F(GridDocuments, XMLInsertEditUndoAndCopy) {
     window->GetEdit()->MarkDirty();
     window->EndEdit(true);
     Pump(30ms);
-    EXPECT_EQ(Text(document), "<r>\n\t<e k=\"v\">t<n/></e>\n\t<f/>\n</r>") << "mixed content, no layout";
+    EXPECT_EQ(Text(document), "<r><e k=\"v\">t<n/></e><f/></r>") << "the new element in place, nothing else";
     EXPECT_TRUE(m_editor->GetModifiedFlag(document));
     SaveScreenshot("xml-grid-edited");
     window->SetFocus();
@@ -498,7 +498,7 @@ TEST_F(GridDocuments, TheGridKeysInsertWhereTheGridHasTheFocusAndTheTextViewKeep
         keys.Char('e', wxMOD_CONTROL | wxMOD_SHIFT);
     }
     NameEditedBox(grid->GetGrid(), "f");
-    EXPECT_EQ(Text(xml), "<r>\n\t<e/>\n\t<f/>\n</r>");
+    EXPECT_EQ(Text(xml), "<r><e/><f/></r>") << "on the line of its neighbour, as the text has them";
 
     // In the text view the editor keeps its Ctrl+U (lower case); the grid commands are off there.
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));

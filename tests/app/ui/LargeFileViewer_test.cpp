@@ -530,6 +530,28 @@ TEST_F(LargeFileViewerPage, RegularExpressionsAndWholeWordsSearchTheFile) {
     SaveScreenshot("page-find-regular-expression");
 }
 
+// With no file open on the page only the search options take input: the buttons, the selection
+// option of Replace All (the page never replaces) and the page's encoding box are grey.
+TEST_F(LargeFileViewerPage, WithoutAFileOnlyTheSearchOptionsAreEnabled) {
+    m_frame->SelectPage(LMainTabPage::LargeFileViewer);
+    m_frame->ShowPane(LPane::FindReplace, true);
+    LQuorvinFindReplacePane* pane = m_glue.GetFindReplace().GetPane();
+    pane->GetFindEdit()->ChangeValue("text");
+    Pump(50ms);
+    pane->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    for (const int id : {cmd::kPaneFind, cmd::kPaneFindNext, cmd::kPaneReplace, cmd::kPaneReplaceAll})
+        EXPECT_FALSE(pane->GetButton(id)->IsEnabled()) << id;
+    EXPECT_FALSE(pane->GetCheckBox(cmd::kPaneInSelection)->IsEnabled());
+    for (const int id : {cmd::kPaneMatchCase, cmd::kPaneWholeWord, cmd::kPaneRegularExpression})
+        EXPECT_TRUE(pane->GetCheckBox(id)->IsEnabled()) << id;
+    EXPECT_TRUE(pane->GetFindEdit()->IsEnabled());
+    EXPECT_FALSE(pane->GetReplaceEdit()->IsEnabled());
+    EXPECT_FALSE(m_viewer->GetEncodingBox()->IsEnabled());
+    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kGoToLine)));
+    Pump(100ms);
+    SaveScreenshot("page-without-a-file");
+}
+
 // Off the Editor page the XPath pane says why nothing is evaluated, where the rows would be and
 // on Evaluate's tip; the active document's rows wait for the Editor page.
 TEST_F(LargeFileViewerPage, XPathPaneSaysWhyThePageIsNotEvaluated) {
@@ -1467,9 +1489,19 @@ TEST_F(OneGigabyte, OpensScrollsToTheEndAndASearchStops) {
     SetFind(u"never th\u00e9re", false);
     bool stillOpen = false;
     bool paneShowedStop = false;
+    bool greyButStop = false;
     wxTimer stop;
     stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         paneShowedStop = pane->IsSearchRunning() && m_glue.GetLargeFileViewer().IsSearchRunning();
+        // Only Stop takes input meanwhile; nothing else looks as if it did.
+        pane->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        greyButStop =
+            pane->GetButton(cmd::kPaneFindNext)->IsEnabled() && !m_viewer->GetEncodingBox()->IsEnabled();
+        for (const int id : {cmd::kPaneFind, cmd::kPaneReplace, cmd::kPaneReplaceAll})
+            greyButStop = greyButStop && !pane->GetButton(id)->IsEnabled();
+        for (const int id :
+             {cmd::kPaneMatchCase, cmd::kPaneWholeWord, cmd::kPaneRegularExpression, cmd::kPaneInSelection})
+            greyButStop = greyButStop && !pane->GetCheckBox(id)->IsEnabled();
         SaveScreenshot("gigabyte-searching");
         m_frame->Close();
         stillOpen = !m_frame->IsBeingDeleted();
@@ -1478,6 +1510,7 @@ TEST_F(OneGigabyte, OpensScrollsToTheEndAndASearchStops) {
     stop.StartOnce(400);
     Command(cmd::kPaneFind);
     EXPECT_TRUE(paneShowedStop);
+    EXPECT_TRUE(greyButStop);
     EXPECT_TRUE(stillOpen);
     EXPECT_FALSE(pane->IsSearchRunning());
     EXPECT_FALSE(m_frame->GetProgressGauge()->IsShown());

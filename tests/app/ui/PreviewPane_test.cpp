@@ -41,6 +41,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
+#include <wx/aui/framemanager.h>
 
 namespace {
 
@@ -367,6 +368,64 @@ TEST_F(PreviewPane, ASchemaPreviewInANarrowPaneDrawsNoNameOverAnother) {
     EXPECT_EQ(answer.utf8_string(), "apart 7");
     Pump(100ms);
     SaveScreenshot("schema-preview-narrow");
+}
+
+// In a narrow pane the schema's summary and its table of files wrap: a long namespace, file
+// name or location is read whole, nothing stands past the pane's right edge.
+TEST_F(PreviewPane, ASchemaPreviewInANarrowPaneCutsNothingAtTheRight) {
+    m_settings.m_XS3PStylesheetPath = U16Path(qv::test::BuildDir() / "share/quorvin/xs3p/xs3p.xsl");
+    const std::string ns = "http://www.example.com/schemas/purchase-orders/international-edition/2026";
+    Write("common-definitions-for-purchase-orders.xsd",
+          "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:simpleType name='code'>"
+          "<xs:restriction base='xs:string'/></xs:simpleType></xs:schema>\n");
+    const fs::path schema = Write(
+        "international-purchase-order-definitions.xsd",
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='" + ns +
+            "' elementFormDefault='qualified' version='2026.12-draft-for-review'>\n"
+            "<xs:include schemaLocation='common-definitions-for-purchase-orders.xsd'/>\n"
+            "<xs:import namespace='http://www.example.com/schemas/addresses/postal-and-electronic/2026' "
+            "schemaLocation='https://schemas.example.com/addresses/postal-and-electronic-addresses.xsd'/>\n"
+            "<xs:element name='order' type='xs:string'/>\n</xs:schema>\n");
+    ASSERT_NE(Open(schema), nullptr);
+    ASSERT_TRUE(WaitForRuns());
+    ASSERT_NE(ShownText("postal-and-electronic").find("Schema files"), std::string::npos);
+    // The pane's dock at a narrow width, as a user drags its sash.
+    wxAuiManager& dock = m_frame->GetDockManager();
+    const wxAuiPaneInfo& info = dock.GetPane(m_pane);
+    ASSERT_TRUE(info.IsOk());
+    std::string layout = dock.SavePerspective().utf8_string();
+    const std::string key = "dock_size(" + std::to_string(info.dock_direction) + "," +
+                            std::to_string(info.dock_layer) + "," + std::to_string(info.dock_row) + ")=";
+    const std::size_t at = layout.find(key);
+    ASSERT_NE(at, std::string::npos) << layout;
+    const std::size_t end = layout.find('|', at);
+    layout.replace(at + key.size(), end - at - key.size(), "230");
+    ASSERT_TRUE(dock.LoadPerspective(wxString::FromUTF8(layout), true));
+    Pump(200ms);
+    // Every part of the summary and of the table within the page's width.
+    const char* script =
+        "(function(){var w=document.documentElement.clientWidth,cut=[];"
+        "document.querySelectorAll('h1, dl.facts dt, dl.facts dd, .wide th, .wide td').forEach(function(e){"
+        "if(e.getBoundingClientRect().right>w+1)cut.push(e.textContent.slice(0,24));});"
+        "return (w<260?'narrow':'wide '+w)+' page "
+        "'+(document.documentElement.scrollWidth<=w?'fits':'overflows')"
+        "+' cut '+cut.length+(cut.length?': '+cut.join(' | '):'');})()";
+    std::string answer;
+    EXPECT_TRUE(RunUntil([&] {
+        wxString out;
+        if (!m_pane->RunWebScript(script, out))
+            return false;
+        answer = out.utf8_string();
+        return answer.rfind("narrow", 0) == 0;
+    })) << answer;
+    EXPECT_EQ(answer, "narrow page fits cut 0");
+    Pump(100ms);
+    SaveScreenshot("schema-preview-narrow-summary-and-files");
+    // Scrolled to the table of files, for the eye.
+    wxString ignored;
+    m_pane->RunWebScript("document.getElementById('files').scrollIntoView();'ok'", ignored);
+    Pump(200ms);
+    SaveScreenshot("schema-preview-narrow-files");
 }
 
 TEST_F(PreviewPane, BeforeTheJavaStartEndedAPreviewWaitsForTheEngineWithoutAskingForIt) {

@@ -442,30 +442,30 @@ TEST(FindReplace, HistoryTakesTextsOfTwoCharactersOrMore) {
 }
 
 TEST(FindReplace, EnablingTable) {
-    const int ids[] = {cmd::kPaneFind, cmd::kPaneFindNext,  cmd::kPaneReplace,   cmd::kPaneReplaceAll,
-                       cmd::kReplace,  cmd::kPaneMatchCase, cmd::kPaneWholeWord, cmd::kPaneRegularExpression,
-                       cmd::kFind,     cmd::kFindNext};
+    const int ids[] = {cmd::kPaneFind, cmd::kPaneFindNext,  cmd::kPaneReplace,    cmd::kPaneReplaceAll,
+                       cmd::kReplace,  cmd::kPaneMatchCase, cmd::kPaneWholeWord,  cmd::kPaneRegularExpression,
+                       cmd::kFind,     cmd::kFindNext,      cmd::kPaneInSelection};
     struct Case {
         const char* name;
         LFindCommandState state;
         const char* expected; // one character per id above: 1 enabled, 0 disabled
     };
     const Case cases[] = {
-        {"editor, text", {LFindPage::Editor, false, true, false, false}, "1111111111"},
-        {"editor, empty find text", {LFindPage::Editor, true, true, false, false}, "0000011111"},
-        {"editor, large-file view", {LFindPage::Editor, false, true, true, false}, "1100011111"},
-        {"editor, large-file view editing", {LFindPage::Editor, false, true, true, true}, "1111111111"},
+        {"editor, text", {LFindPage::Editor, false, true, false, false}, "11111111111"},
+        {"editor, empty find text", {LFindPage::Editor, true, true, false, false}, "00000111111"},
+        {"editor, large-file view", {LFindPage::Editor, false, true, true, false}, "11000111110"},
+        {"editor, large-file view editing", {LFindPage::Editor, false, true, true, true}, "11111111111"},
         {"editor without a document: only the options",
          {LFindPage::Editor, false, false, false, false},
-         "0000011100"},
-        {"large file viewer", {LFindPage::LargeFileViewer, false, false, false, false, true}, "1100011100"},
+         "00000111001"},
+        {"large file viewer", {LFindPage::LargeFileViewer, false, false, false, false, true}, "11000111000"},
         {"large file viewer, empty",
          {LFindPage::LargeFileViewer, true, false, false, false, true},
-         "1100011100"},
+         "11000111000"},
         {"large file viewer without a file",
          {LFindPage::LargeFileViewer, false, false, false, false, false},
-         "0000011100"},
-        {"explorer or reports", {LFindPage::Other, false, true, false, false}, "0000000000"},
+         "00000111000"},
+        {"explorer or reports", {LFindPage::Other, false, true, false, false}, "00000000000"},
     };
     for (const Case& c : cases) {
         std::string got;

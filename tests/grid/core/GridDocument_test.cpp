@@ -773,7 +773,7 @@ TEST_F(GridDocument, NewBoxesWithoutANameGo) {
     const char16_t* json = uR"({"a": 1, "b": [1]})";
     const char* jsonAfter = R"({"a": 2, "b": [1]})";
     const char16_t* xml = u"<r><a/></r>";
-    const char* xmlAfter = "<r>\n\t<a>2</a>\n</r>";
+    const char* xmlAfter = "<r><a>2</a></r>";
     struct Case {
         const char* label;
         const char16_t* text;
@@ -850,7 +850,7 @@ TEST_F(GridDocument, NewBoxesWithoutANameGo) {
              m_grid.Type(u"n");
              m_grid.EndEdit(false);
          },
-         true, "<r>\n\t<a>2</a>\n\t<n/>\n</r>"},
+         true, "<r><a>2</a><n/></r>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -882,7 +882,7 @@ TEST_F(GridDocument, EnterNeverMakesASiblingOfTheRoot) {
     m_grid.OnEnter();
     EXPECT_FALSE(m_grid.IsEditing());
     EXPECT_EQ(m_grid.GetRoot()->Children().size(), 2u);
-    EXPECT_EQ(U8(ViewText()), "<!--c-->\n<r>v</r>");
+    EXPECT_EQ(U8(ViewText()), "<!--c--><r>v</r>");
 }
 
 // A character the document's XML version cannot hold is refused at the end of the edit with the
@@ -952,10 +952,9 @@ TEST_F(GridDocument, PasteGoesBesideTheSelectionInOneStep) {
         {uR"({"name": "n", "note": "x"})", u"/note", kGridMarkBefore, uR"({"a": 1, "b": 2})",
          R"({"name": "n", "a": 1, "b": 2, "note": "x"})"},
         {u"[1, 2]", u"/0", kGridMarkOn, u"[7]", "[1, 7, 2]"},
-        {u"<r><a/><b/></r>", u"r/a", kGridMarkOn, u"<clipboard><n/></clipboard>",
-         "<r>\n\t<a/>\n\t<n/>\n\t<b/>\n</r>"},
+        {u"<r><a/><b/></r>", u"r/a", kGridMarkOn, u"<clipboard><n/></clipboard>", "<r><a/><n/><b/></r>"},
         {u"<r x=\"1\"><a/></r>", u"r/@x", kGridMarkOn, u"<clipboard y=\"2\"/>",
-         "<r x=\"1\" y=\"2\">\n\t<a/>\n</r>"},
+         "<r x=\"1\" y=\"2\"><a/></r>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(U8(c.text));
@@ -1121,7 +1120,12 @@ TEST_F(GridDocument, JSONLayoutTextReadsBackAsTheBoxes) {
                 ASSERT_TRUE(again.Load(written, true)) << U8(written);
                 std::u16string reread;
                 again.WriteBoxes(reread);
-                EXPECT_EQ(U8(reread), U8(boxes)) << U8(written);
+                // Line breaks as the text's first one says: a text cut to one line has none.
+                auto lineFeeds = [](std::u16string t) {
+                    t.erase(std::remove(t.begin(), t.end(), u'\r'), t.end());
+                    return U8(t);
+                };
+                EXPECT_EQ(lineFeeds(reread), lineFeeds(boxes)) << U8(written);
             }
         }
     }
@@ -1146,6 +1150,234 @@ TEST_F(GridDocument, XMLEditsKeepTheIndentUnitAndTheReferences) {
     ASSERT_TRUE(Load(u"<r>\n\t<a>1</a>\n</r>"));
     m_grid.SetPartText(m_doc.LocateBoxByPath(u"r/a"), u"2", kGridPartValue);
     EXPECT_EQ(U8(ViewText()), "<r>\n\t<a>2</a>\n</r>");
+}
+
+// An XML grid writes back what nobody edited as the text had it, whatever its layout: an edit
+// changes the edited value, name or node in its place; the declaration, comments, processing
+// instructions, the document type, references, quotes and the order of attributes stay; what is
+// added takes the document's indentation and line breaks.
+TEST_F(GridDocument, XMLEditsKeepTheDocumentsLayout) {
+    const std::u16string text = u"<?xml version='1.0'  encoding=\"UTF-8\"?>\n"
+                                u"<!-- head\n  comment -->\n"
+                                u"<?style  href=\"a.css\"?>\n"
+                                u"<!DOCTYPE doc [\n  <!ENTITY e \"E\">\n]>\n"
+                                u"<doc   b='2' a = \"1&#x41;\" >\n"
+                                u"   <name  lang=\"fr\">Ren&#xE9;e &amp; co</name>\n"
+                                u"      <zip>90952</zip><empty  />\n"
+                                u"   <p>mixed <b>bold</b> &e; tail</p>\n"
+                                u"   <c><![CDATA[ <x> ]]></c>\n"
+                                u"</doc  >\n"
+                                u"<!-- end -->\n";
+    auto at = [&](const char16_t* path) {
+        LGridBox* box = m_doc.LocateBoxByPath(path);
+        EXPECT_NE(box, nullptr) << U8(path);
+        return box;
+    };
+    auto replaced = [&](std::u16string_view from, std::u16string_view to) {
+        std::u16string expected = text;
+        const std::size_t where = expected.find(from);
+        EXPECT_NE(where, std::u16string::npos) << U8(from);
+        return U8(expected.replace(where, from.size(), to));
+    };
+    auto removeBox = [&](LGridBox* box) {
+        SelectOnly(box);
+        ASSERT_TRUE(m_grid.DeleteSelection(false));
+    };
+    auto addAttribute = [&](const char16_t* element, const char16_t* name, const char16_t* value) {
+        LGridBox* box = m_grid.InsertNewBoxAt(at(element), 0, kGridBoxValue, false);
+        ASSERT_NE(box, nullptr);
+        box->GetData()->SetValueType(kXMLTypeAttribute);
+        m_grid.SetPartText(box, name, kGridPartName);
+        m_grid.SetPartText(box, value, kGridPartValue);
+    };
+    auto addElement = [&](const char16_t* parent, std::size_t index, const char16_t* name,
+                          const char16_t* value) {
+        LGridBox* box = m_grid.InsertNewBoxAt(at(parent), index, kGridBoxObject, false);
+        ASSERT_NE(box, nullptr);
+        m_grid.SetPartText(box, name, kGridPartName);
+        if (value != nullptr)
+            m_grid.SetPartText(box, value, kGridPartValue);
+    };
+    struct Case {
+        const char* label;
+        std::function<void()> edit;
+        std::string written;
+    } cases[] = {
+        {"element text", [&] { m_grid.SetPartText(at(u"doc/zip"), u"Zo\u00eb <3", kGridPartValue); },
+         replaced(u"90952", u"Zo\u00eb &lt;3")},
+        {"text beside an attribute",
+         [&] { m_grid.SetPartText(at(u"doc/name")->Children()[1], u"Zo\u00eb <3", kGridPartValue); },
+         replaced(u"Ren&#xE9;e &amp; co", u"Zo\u00eb &lt;3")},
+        {"attribute value in double quotes",
+         [&] { m_grid.SetPartText(at(u"doc/@a"), u"x'y", kGridPartValue); },
+         replaced(u"\"1&#x41;\"", u"\"x'y\"")},
+        {"attribute value in single quotes",
+         [&] { m_grid.SetPartText(at(u"doc/@b"), u"it's", kGridPartValue); },
+         replaced(u"'2'", u"'it&apos;s'")},
+        {"element name", [&] { m_grid.SetPartText(at(u"doc/zip"), u"postcode", kGridPartName); },
+         replaced(u"<zip>90952</zip>", u"<postcode>90952</postcode>")},
+        {"comment", [&] { m_grid.SetPartText(m_grid.GetRoot()->Children()[1], u" new ", kGridPartValue); },
+         replaced(u"<!-- head\n  comment -->", u"<!-- new -->")},
+        {"declaration's encoding",
+         [&] { m_grid.SetPartText(at(u"/")->Children()[0]->Children()[1], u"latin1", kGridPartValue); },
+         replaced(u"\"UTF-8\"", u"\"latin1\"")},
+        {"text in mixed content",
+         [&] { m_grid.SetPartText(at(u"doc/p")->Children()[2], u" & more", kGridPartValue); },
+         replaced(u" &e; tail", u" &amp; more")},
+        {"element inserted", [&] { addElement(u"doc", 4, u"phone", u"555"); },
+         replaced(u"<zip>90952</zip>", u"<zip>90952</zip>\n      <phone>555</phone>")},
+        {"element with a child inserted last",
+         [&] {
+             addElement(u"doc", 7, u"z", nullptr);
+             addElement(u"doc/z", 0, u"y", u"1");
+         },
+         replaced(u"</c>\n</doc  >", u"</c>\n   <z>\n     <y>1</y>\n   </z>\n</doc  >")},
+        {"child given to an empty-element tag", [&] { addElement(u"doc/empty", 0, u"k", nullptr); },
+         replaced(u"<empty  />", u"<empty>\n        <k/>\n      </empty>")},
+        {"element deleted", [&] { removeBox(at(u"doc/zip")); }, replaced(u"<zip>90952</zip>", u"")},
+        {"element in mixed content deleted", [&] { removeBox(at(u"doc/p/b")); },
+         replaced(u"<b>bold</b>", u"")},
+        {"the only child deleted", [&] { removeBox(at(u"doc/c")->Children()[0]); },
+         replaced(u"<![CDATA[ <x> ]]>", u"")},
+        {"last element deleted", [&] { removeBox(at(u"doc/c")); },
+         replaced(u"\n   <c><![CDATA[ <x> ]]></c>", u"")},
+        {"attribute deleted", [&] { removeBox(at(u"doc/@b")); }, replaced(u"   b='2' a", u" a")},
+        {"attribute added", [&] { addAttribute(u"doc/name", u"n", u"v\"w"); },
+         replaced(u"lang=\"fr\">", u"lang=\"fr\" n=\"v&quot;w\">")},
+        {"comment after the root deleted", [&] { removeBox(m_grid.GetRoot()->Children().back()); },
+         replaced(u"\n<!-- end -->", u"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(Load(text)) << U8(m_error);
+        c.edit();
+        const std::u16string written = ViewText();
+        EXPECT_EQ(U8(written), c.written);
+        EXPECT_EQ(XmllintErrors(written), "");
+    }
+    // Whatever else the text holds, an edit of one value changes that value only.
+    const char16_t* others[] = {
+        u"<!DOCTYPE r [<!ATTLIST r t NMTOKENS #IMPLIED d CDATA 'x'>]>\n<r t=\"  a   b \">\n <v>1</v>\n</r>",
+        u"<r a=\"x\ny\tz\r\n\">\r\n <v>1</v> <!-- c\r\n --><?p  x\r\n?>\r\n</r>",
+        u"\ufeff<?xml version=\"1.1\"?>\n<r a=\"&#x85;\u0085\">\u2028 <v>1</v>\u0085</r>",
+    };
+    for (const char16_t* other : others) {
+        SCOPED_TRACE(U8(other));
+        ASSERT_TRUE(Load(other)) << U8(m_error);
+        m_grid.SetPartText(at(u"r/v"), u"2", kGridPartValue);
+        std::u16string expected = other;
+        expected.replace(expected.find(u"<v>1</v>"), 8, u"<v>2</v>");
+        EXPECT_EQ(U8(ViewText()), U8(expected));
+    }
+    // A declaration added to a text that starts with its root goes on a line of its own.
+    ASSERT_TRUE(Load(u"<r>\n  <a/>\n</r>\n"));
+    m_doc.OnViewCommand(gridcmd::kAddXMLDeclaration);
+    EXPECT_EQ(U8(ViewText()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n  <a/>\n</r>\n");
+    // CR LF and tabs: what is added takes them too; a value's line break becomes one.
+    ASSERT_TRUE(Load(u"<r>\r\n\t<a>1</a>\r\n</r>\r\n"));
+    addElement(u"r", 1, u"b", u"x\ny");
+    EXPECT_EQ(U8(ViewText()), "<r>\r\n\t<a>1</a>\r\n\t<b>x\r\ny</b>\r\n</r>\r\n");
+}
+
+// Whatever is deleted or added, the text in the document's layout reads back as the same boxes
+// (the grid's own form of both the same), for every box of the fixtures.
+TEST_F(GridDocument, XMLLayoutTextReadsBackAsTheBoxes) {
+    const std::u16string texts[] = {
+        u"<?xml version=\"1.0\"?>\n<!--c--><r a='1'  b=\"&lt;\">\n  <p>x <i>y</i>&#65; </p>\n  <q/>"
+        u"<s xml:space='preserve'> <t/> </s>\n  <u><![CDATA[z]]></u><?pi d?>\n</r>\n",
+        u"<!DOCTYPE d [<!ENTITY e \"E\">]><d><e1>&e;</e1><e2 x=\"&e;\">\r\n\t<f/>\r\n</e2></d>",
+    };
+    for (const std::u16string& text : texts) {
+        ASSERT_TRUE(Load(text)) << U8(m_error);
+        const std::size_t count = Boxes().size();
+        for (std::size_t k = 0; k < count; ++k) {
+            for (const bool add : {false, true}) {
+                SCOPED_TRACE(U8(text).substr(0, 30) + (add ? " add at " : " delete ") + std::to_string(k));
+                ASSERT_TRUE(Load(text));
+                LGridBox* box = Boxes()[k];
+                if (add) {
+                    const bool element =
+                        box->GetKind() == kGridBoxObject && box->GetData()->GetValueType() == kXMLTypeElement;
+                    LGridBox* parent = element ? box : box->GetParent();
+                    LGridBox* made =
+                        m_grid.InsertNewBoxAt(parent, element ? 0 : box->IndexInParent() + 1,
+                                              k % 2 == 0 ? kGridBoxValue : kGridBoxObject, false);
+                    // Attributes are read in name order: one added stands elsewhere in a reread.
+                    if (made == nullptr || made->GetData()->GetNodeKind() == kXMLTypeAttribute)
+                        continue;
+                    m_grid.SetPartText(made, u"n\u00e9w",
+                                       made->GetKind() == kGridBoxObject ? kGridPartName : kGridPartValue);
+                } else {
+                    // Without xml:space="preserve" blanks read otherwise, in any form.
+                    if (box->GetName() == u"xml:space")
+                        continue;
+                    SelectOnly(box);
+                    if (!m_grid.DeleteSelection(false))
+                        continue;
+                }
+                const std::u16string written = ViewText();
+                const std::u16string boxes = Write();
+                LGridDocumentController again{&m_clipboard, &m_host};
+                LHeadlessGridView grid{&again, &again};
+                again.SetGrid(&grid);
+                std::u16string error;
+                if (!again.Load(written, true, &error)) {
+                    // Only what the grid's own form cannot read either (two roots, none).
+                    LGridDocumentController own{&m_clipboard, &m_host};
+                    LHeadlessGridView ownGrid{&own, &own};
+                    own.SetGrid(&ownGrid);
+                    EXPECT_FALSE(own.Load(boxes, true)) << U8(written) << "\n" << U8(error);
+                    continue;
+                }
+                std::u16string reread;
+                again.WriteBoxes(reread);
+                // Line breaks as the text's first one says: a text cut to one line has none.
+                auto lineFeeds = [](std::u16string t) {
+                    t.erase(std::remove(t.begin(), t.end(), u'\r'), t.end());
+                    return U8(t);
+                };
+                EXPECT_EQ(lineFeeds(reread), lineFeeds(boxes)) << U8(written);
+            }
+        }
+    }
+}
+
+// A one-value edit of a 5 MB document changes that value's line and nothing else.
+TEST_F(GridDocument, XMLOneValueEditOfALargeDocumentChangesOneLine) {
+    std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<items>\n";
+    constexpr int kItems = 60000;
+    for (int i = 0; i < kItems; ++i) {
+        const std::u16string n = U16(std::to_string(i));
+        text += u"  <item id=\"" + n + u"\" note='a &amp; b'>\n    <name>Caf&#233; " + n +
+                u"</name>\n    <v>" + n + u"</v>\n  </item>\n";
+    }
+    text += u"</items>\n";
+    ASSERT_GT(text.size(), 5u * 1000 * 1000);
+    ASSERT_TRUE(Load(text));
+    m_grid.SetPartText(m_doc.LocateBoxByPath(u"items/item[20000]/v"), u"edited", kGridPartValue);
+    const std::u16string written = ViewText();
+    std::u16string expected = text;
+    const std::u16string before = u"<v>19999</v>";
+    expected.replace(expected.find(before), before.size(), u"<v>edited</v>");
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+    // As a diff sees it: one line differs.
+    auto lines = [](std::u16string_view t) {
+        std::vector<std::u16string_view> split;
+        for (std::size_t start = 0; start < t.size();) {
+            const std::size_t end = std::min(t.find(u'\n', start), t.size());
+            split.push_back(t.substr(start, end - start));
+            start = end + 1;
+        }
+        return split;
+    };
+    const std::vector<std::u16string_view> was = lines(text);
+    const std::vector<std::u16string_view> is = lines(written);
+    ASSERT_EQ(was.size(), is.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < was.size(); ++i)
+        differing += was[i] != is[i] ? 1 : 0;
+    EXPECT_EQ(differing, 1u);
 }
 
 // Only elements count in a location path, so that the path selects its node in the program's
