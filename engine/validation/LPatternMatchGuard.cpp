@@ -54,6 +54,25 @@ std::uint64_t LPatternMatchGuard::AddModelSteps(std::uint64_t steps) {
     return state.modelSteps;
 }
 
+void LPatternMatchGuard::CountMatch(const XMLCh* pattern, std::size_t length, bool matched) {
+    State& state = GetState();
+    if (!state.scope)
+        return;
+    const std::uint64_t before = state.steps;
+    state.steps += 1 + length / 16 + (matched ? 0 : kFailedMatchSteps);
+    if (state.steps > kStepLimit) {
+        static const std::u16string kTooMany = FormatXercesMessage(
+            u"the document's values took more than %s steps of pattern matching (a value of a union is "
+            u"tried against the patterns of its member types in turn, each try counted): the document is "
+            u"not checked",
+            {DecimalText(static_cast<long long>(kStepLimit))});
+        state.pattern = pattern;
+        End(state, Trip::Steps, &kTooMany);
+    }
+    if ((before & ~kCheckEvery) != (state.steps & ~kCheckEvery))
+        CheckLimits(state);
+}
+
 LPatternMatchGuard::Scope::~Scope() {
     GetState().scope = m_outer;
 }

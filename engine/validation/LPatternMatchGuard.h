@@ -79,6 +79,13 @@ public:
             CheckLimits(state);
     }
 
+    // A match RE2 made of a value of length characters against pattern, counted within a check:
+    // a step for every 16 characters, and kFailedMatchSteps more where it failed (the library
+    // then makes and catches an exception, some microseconds: a value of a union of thousands of
+    // member types fails that many matches). Past the check's count it ends as a step past it.
+    static constexpr std::uint64_t kFailedMatchSteps = 256;
+    static void CountMatch(const XMLCh* pattern, std::size_t length, bool matched);
+
     // The stack this thread has left above the bound (none where it is not known).
     static std::size_t StackLeft() {
         const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));

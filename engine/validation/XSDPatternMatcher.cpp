@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <list>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -28,8 +29,10 @@ namespace {
 // limited by kRe2Memory.
 constexpr int kRe2MaxCount = 1000;
 constexpr int64_t kRe2Memory = 8 << 20;
-// Patterns kept read (most schemas hold a few dozen); past this the cache starts again.
-constexpr std::size_t kCacheSize = 512;
+// Patterns kept read, the least recently used given up past either bound: most schemas hold a few
+// dozen, and a union of thousands of member types tries each of them on every value.
+constexpr std::size_t kCacheSize = 16384;
+constexpr std::size_t kCacheBytes = 256u << 20;
 // The longest text written for RE2 (nested counts are written out in full).
 constexpr std::size_t kMaxText = 1 << 20;
 // Past this many set-interval pairs the pattern's alphabet is not worked out: UTF-8 instead.
@@ -565,14 +568,25 @@ public:
         std::u16string key(pattern);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (auto it = m_entries.find(key); it != m_entries.end())
-                return it->second;
+            if (auto it = m_entries.find(key); it != m_entries.end()) {
+                m_order.splice(m_order.begin(), m_order, it->second.place);
+                return it->second.compiled;
+            }
         }
         auto compiled = Read(key);
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_entries.size() >= kCacheSize)
-            m_entries.clear();
-        m_entries.emplace(std::move(key), compiled);
+        if (m_entries.count(key))
+            return compiled;
+        const std::size_t bytes = Bytes(key, compiled.get());
+        while (!m_order.empty() && (m_entries.size() >= kCacheSize || m_bytes + bytes > kCacheBytes)) {
+            auto last = m_entries.find(m_order.back());
+            m_bytes -= last->second.bytes;
+            m_entries.erase(last);
+            m_order.pop_back();
+        }
+        m_order.push_front(key);
+        m_entries.emplace(std::move(key), Entry{compiled, m_order.begin(), bytes});
+        m_bytes += bytes;
         return compiled;
     }
 
@@ -616,8 +630,23 @@ private:
         return compiled;
     }
 
+    // What a pattern read holds, roughly: its text, and RE2's program with room for its matching.
+    static std::size_t Bytes(const std::u16string& pattern, const xsdpattern::Compiled* compiled) {
+        std::size_t bytes = 1024 + 4 * pattern.size() * sizeof(char16_t);
+        if (compiled && compiled->re2)
+            bytes += 64 * static_cast<std::size_t>(std::max(compiled->re2->ProgramSize(), 0));
+        return bytes;
+    }
+
+    struct Entry {
+        std::shared_ptr<const xsdpattern::Compiled> compiled;
+        std::list<std::u16string>::iterator place; // in m_order
+        std::size_t bytes;
+    };
     std::mutex m_mutex;
-    std::unordered_map<std::u16string, std::shared_ptr<const xsdpattern::Compiled>> m_entries;
+    std::unordered_map<std::u16string, Entry> m_entries;
+    std::list<std::u16string> m_order; // most recently used first
+    std::size_t m_bytes = 0;
 };
 
 Cache& TheCache() {

@@ -27,6 +27,7 @@
 #include <xercesc/framework/XMLContentModel.hpp>
 #include <xercesc/util/QName.hpp>
 #include <xercesc/validators/common/ContentSpecNode.hpp>
+#include <xercesc/validators/schema/ComplexTypeInfo.hpp>
 
 #include "engine/validation/LPatternMatchGuard.h"
 #include "engine/validation/SchemaDocumentCheck.h"
@@ -192,6 +193,28 @@ void __wrap__ZN11xercesc_3_215DFAContentModelC1EbPNS_15ContentSpecNodeEbPNS_13Me
 namespace {
 using CheckAttribution = void (*)(void*, void*, void*, void*, void*);
 
+// Each step of derivation declares the base's elements again in the derived type's scope, and the
+// check of unique particle attribution looks each name up among all of its declarations: a chain
+// of N steps costs some N * N * N * N look-ups (400 steps ran 18 s before the step count ended
+// them). Types that far from their root are refused at once.
+constexpr int kMaxDerivationSteps = 100;
+
+void CheckDerivationDepth(const void* self) {
+    const auto* type = static_cast<const ComplexTypeInfo*>(self);
+    int steps = 0;
+    for (const ComplexTypeInfo* base = type->getBaseComplexTypeInfo(); base && base != type;
+         base = base->getBaseComplexTypeInfo())
+        if (++steps > kMaxDerivationSteps) {
+            const XMLCh* name = type->getTypeLocalName();
+            LPatternMatchGuard::Refuse(
+                FormatXercesMessage(u"The type '%s' derives from its base through more than %s steps of "
+                                    u"extension or restriction, "
+                                    u"more than the validator follows: the document is not checked",
+                                    {name ? std::u16string(name) : std::u16string(u"(anonymous)"),
+                                     DecimalText(static_cast<long long>(kMaxDerivationSteps))}));
+        }
+}
+
 struct Checking {
     Checking() { ++t_checkingAttribution; }
     ~Checking() { --t_checkingAttribution; }
@@ -205,6 +228,7 @@ __attribute__((weak)) void QvCheckAttribution(void* self, void* grammar, void* r
     static const auto real = reinterpret_cast<CheckAttribution>(dlsym(RTLD_NEXT, QV_CHECK_ATTRIBUTION));
     if (!real)
         std::abort(); // the library's own definition must follow ours
+    CheckDerivationDepth(self);
     Checking checking;
     real(self, grammar, resolver, pool, validator);
 }
@@ -212,6 +236,7 @@ void __real__ZN11xercesc_3_215ComplexTypeInfo30checkUniqueParticleAttributionEPN
     void*, void*, void*, void*, void*) __attribute__((weak));
 void __wrap__ZN11xercesc_3_215ComplexTypeInfo30checkUniqueParticleAttributionEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_13XMLStringPoolEPNS_12XMLValidatorE(
     void* self, void* grammar, void* resolver, void* pool, void* validator) {
+    CheckDerivationDepth(self);
     Checking checking;
     __real__ZN11xercesc_3_215ComplexTypeInfo30checkUniqueParticleAttributionEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_13XMLStringPoolEPNS_12XMLValidatorE(
         self, grammar, resolver, pool, validator);

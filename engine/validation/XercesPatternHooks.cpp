@@ -112,8 +112,11 @@ bool MatchValue(const void* self, const XMLCh* value, MemoryManager* manager, Ma
     if (t_libraryOnly)
         return LibraryVerdict(self, value, manager, real);
     const std::shared_ptr<const xsdpattern::Compiled> compiled = xsdpattern::Get(pattern);
-    if (compiled && compiled->re2)
-        return xsdpattern::FullMatch(*compiled, value);
+    if (compiled && compiled->re2) {
+        const bool matched = xsdpattern::FullMatch(*compiled, value);
+        LPatternMatchGuard::CountMatch(pattern, std::char_traits<XMLCh>::length(value), matched);
+        return matched;
+    }
     // The library's matcher recurses without end on a repetition of what may match nothing, and
     // backtracks: only values of other patterns of a bounded length, and bounded.
     if (compiled && compiled->emptyLoop)

@@ -13,6 +13,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "engine/validation/XercesNamespaceHooks.h"
 #include "engine/xml/LXercesFileMgr.h"
 #include "engine/xml/WinInetNetAccessor.h"
 #include "platform/Utf.h"
@@ -27,6 +28,7 @@ int g_initCount = 0;
 } // namespace
 
 bool LXercesPlatform::Initialize(std::u16string* errorText) {
+    LinkXercesNamespaceHooks();
     std::lock_guard lock(g_mutex);
     if (g_initCount == 0) {
         // Every entity the parser expands gets a reader of some 170 KB, freed at its end. With

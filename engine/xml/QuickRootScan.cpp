@@ -6,6 +6,8 @@
 #include "engine/xml/ScanXMLInfo.h"
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <xercesc/sax2/Attributes.hpp>
@@ -279,6 +281,7 @@ bool ScanXMLRootQuickly(std::string_view bytes, LXMLInfo& info) {
         return false;
     RootAttributes attributes;
     std::vector<std::u16string> prefixes; // of the attributes
+    std::unordered_set<std::u16string> qnames;
     for (;;) {
         const bool blank = reader.SkipSpaces();
         if (reader.Take(">"))
@@ -301,20 +304,21 @@ bool ScanXMLRootQuickly(std::string_view bytes, LXMLInfo& info) {
             !reader.Quoted(attribute.value))
             return false;
         attribute.qname = prefix.empty() ? attribute.localName : prefix + u':' + attribute.localName;
-        for (const RootAttributes::Attribute& other : attributes.m_list)
-            if (other.qname == attribute.qname)
-                return false;
+        if (!qnames.insert(attribute.qname).second)
+            return false;
         prefixes.push_back(std::move(prefix));
         attributes.m_list.push_back(std::move(attribute));
     }
 
-    // The root's own declarations, as the parser checks them.
+    // The root's own declarations, as the parser checks them (each prefix once: the names are
+    // distinct), looked up by prefix: a root may declare many.
+    std::unordered_map<std::u16string_view, const std::u16string*> declarations;
+    for (std::size_t i = 0; i < attributes.m_list.size(); ++i)
+        if (prefixes[i] == u"xmlns")
+            declarations.emplace(attributes.m_list[i].localName, &attributes.m_list[i].value);
     auto declared = [&](const std::u16string& prefix) -> const std::u16string* {
-        for (const RootAttributes::Attribute& attribute : attributes.m_list)
-            if (attribute.qname.size() == prefix.size() + 6 && attribute.qname.starts_with(u"xmlns:") &&
-                attribute.localName == prefix)
-                return &attribute.value;
-        return nullptr;
+        const auto found = declarations.find(prefix);
+        return found == declarations.end() ? nullptr : found->second;
     };
     for (std::size_t i = 0; i < attributes.m_list.size(); ++i) {
         RootAttributes::Attribute& attribute = attributes.m_list[i];
@@ -351,12 +355,11 @@ bool ScanXMLRootQuickly(std::string_view bytes, LXMLInfo& info) {
             return false;
     }
     // Two attributes with one expanded name are an error.
+    std::unordered_set<std::u16string> expandedNames;
     for (std::size_t i = 0; i < attributes.m_list.size(); ++i)
-        for (std::size_t j = i + 1; j < attributes.m_list.size(); ++j)
-            if (!prefixes[i].empty() && !prefixes[j].empty() &&
-                attributes.m_list[i].localName == attributes.m_list[j].localName &&
-                attributes.m_list[i].uri == attributes.m_list[j].uri)
-                return false;
+        if (!prefixes[i].empty() &&
+            !expandedNames.insert(attributes.m_list[i].uri + u'\0' + attributes.m_list[i].localName).second)
+            return false;
     std::u16string elementURI;
     if (!elementPrefix.empty()) {
         const std::u16string* uri = declared(elementPrefix);

@@ -87,6 +87,17 @@ bool Agrees(const std::string& bytes) {
     return true;
 }
 
+// A root of `count` namespace declarations, each with an attribute of one local name in its
+// namespace, and what follows them in the tag.
+std::string ManyNamespaces(int count, const std::string& more = "") {
+    std::string text =
+        "<r xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:noNamespaceSchemaLocation=\"r.xsd\"";
+    for (int i = 0; i < count; ++i)
+        text += " xmlns:p" + std::to_string(i) + "=\"urn:x" + std::to_string(i) + "\" p" + std::to_string(i) +
+                ":a=\"1\"";
+    return text + more + "/>";
+}
+
 constexpr const char* kOrder = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<order "
                                "xmlns=\"urn:example:order\" xmlns:x=\"urn:example:extra\" "
                                "id=\"7\" x:flag=\"true\">\n  <item/>\n</order>\n";
@@ -143,6 +154,11 @@ TEST(QuickRootScan, TakesOnPlainDocumentsAndLearnsWhatTheParserLearns) {
         {"bad UTF-8 after the root tag", "<a>\xC3(</a>", false},
         {"surrogate in UTF-8 after the root tag", "<a>\xED\xA0\x80</a>", false},
         {"UTF-16 without a byte order mark", std::string("<\0a\0/\0>\0", 8), false},
+        {"many declarations", ManyNamespaces(3000), true},
+        {"many declarations, an undeclared prefix last", ManyNamespaces(3000, " q:a=\"2\""), false},
+        {"many declarations, a duplicate expanded name last",
+         ManyNamespaces(3000, " xmlns:q=\"urn:x2999\" q:a=\"2\""), false},
+        {"many declarations, a duplicate attribute last", ManyNamespaces(3000, " p7:a=\"2\""), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
