@@ -1,6 +1,9 @@
 #include "json/convert/LJSON_ANTLR_InterfaceImpl.h"
 
+#include <xercesc/util/XMLChar.hpp>
+
 #include "engine/xml/LNestingDepthGuard.h"
+#include "platform/Utf.h"
 #include "json/convert/JSONToXML.h"
 #include "json/parser/JSONStrings.h"
 
@@ -16,7 +19,12 @@ std::u16string_view TokenText(const char16_t* text, const LJSONTokenPos* pos) {
 } // namespace
 
 LJSON_ANTLR_InterfaceImpl::LJSON_ANTLR_InterfaceImpl(LMemChunkBuffer* output)
-    : LJSON_ANTLR_ImplBase(output), m_writer(output) {}
+    : LJSON_ANTLR_ImplBase(output), m_writer(output), m_declare(output == nullptr || !output->HasData()) {}
+
+void LJSON_ANTLR_InterfaceImpl::CollectNamesOf(std::unordered_set<std::uint64_t> objects) {
+    m_collecting = true;
+    m_collectObjects = std::move(objects);
+}
 
 LJSON_ANTLR_InterfaceImpl::~LJSON_ANTLR_InterfaceImpl() = default;
 
@@ -40,6 +48,9 @@ void LJSON_ANTLR_InterfaceImpl::MoveTo(LJSONNode* node) {
 
 void LJSON_ANTLR_InterfaceImpl::OnPairName(const char16_t* text, const LJSONTokenPos* pos) {
     m_pendingName.assign(StripJSONQuotes(TokenText(text, pos)));
+    // An empty name is no name (the value takes the name around it).
+    if (!m_treeMode && !m_pendingName.empty())
+        m_pendingName = WrittenName(m_pendingName);
 }
 
 void LJSON_ANTLR_InterfaceImpl::OnStartObject(const LJSONTokenPos*) {
@@ -55,10 +66,12 @@ void LJSON_ANTLR_InterfaceImpl::OnStartObject(const LJSONTokenPos*) {
         frame.named = true;
     } else {
         frame.name = kRootName;
-        if (m_writer.IsEmpty()) {
+        if (m_declare) {
             m_writer.Put(kDeclaration);
+            m_declare = false;
         }
     }
+    BeginObjectNames();
     m_pendingName.clear();
     m_stack.push_back(std::move(frame));
     m_writer.PutTabs(m_depth);
@@ -75,6 +88,7 @@ void LJSON_ANTLR_InterfaceImpl::OnEndObject(const LJSONTokenPos*) {
     if (m_stack.empty()) {
         return;
     }
+    EndObjectNames();
     m_writer.Put(u'\n');
     std::u16string name = std::move(m_stack.back().name);
     PopFrame();
@@ -90,8 +104,9 @@ void LJSON_ANTLR_InterfaceImpl::OnStartArray(const LJSONTokenPos*) {
     }
     if (m_stack.empty()) {
         // The items of a top-level array would be roots side by side: they get one around them.
-        if (m_writer.IsEmpty()) {
+        if (m_declare) {
             m_writer.Put(kDeclaration);
+            m_declare = false;
         }
         m_writer.PutTabs(m_depth);
         ++m_depth;
@@ -198,6 +213,126 @@ void LJSON_ANTLR_InterfaceImpl::OnParserError(bool, const char16_t*, const LJSON
 
 void LJSON_ANTLR_InterfaceImpl::OnLexerError(const char16_t*, const LJSONTokenPos*) {
     m_lexerError = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text mode: member names
+
+namespace {
+
+bool IsXMLName(const std::u16string& name) {
+    return !name.empty() && xercesc::XMLChar1_0::isValidName(name.data(), name.size());
+}
+
+std::size_t HashName(std::u16string_view name) {
+    return std::hash<std::u16string_view>()(name);
+}
+
+// Past this many distinct renamings, the count says "at least".
+constexpr std::size_t kCountedRenames = 1u << 20;
+
+} // namespace
+
+std::u16string LJSON_ANTLR_InterfaceImpl::WrittenName(const std::u16string& original) {
+    const bool valid = IsXMLName(original);
+    if (m_collecting) {
+        if (!m_objects.empty() && m_objects.back().collected)
+            m_collectedNames.push_back(original);
+        return valid ? original : MakeValidXMLName(original);
+    }
+    if (valid) {
+        if (!m_objects.empty()) {
+            const std::size_t hash = HashName(original);
+            m_members.push_back({hash, hash});
+        }
+        return original;
+    }
+    std::u16string written;
+    bool suffixed = false;
+    if (!m_objects.empty()) {
+        const auto object = m_assignments.find(m_objects.back().number);
+        if (object != m_assignments.end()) {
+            const auto found = object->second.find(original);
+            if (found != object->second.end()) {
+                written = found->second;
+                suffixed = written != MakeValidXMLName(original);
+            }
+        }
+    }
+    if (written.empty())
+        written = MakeValidXMLName(original);
+    if (!m_objects.empty()) {
+        m_objects.back().renamed = true;
+        m_members.push_back({HashName(original), HashName(written)});
+    }
+    NoteRename(original, written, suffixed);
+    return written;
+}
+
+void LJSON_ANTLR_InterfaceImpl::NoteRename(const std::u16string& original, const std::u16string& written,
+                                           bool suffixed) {
+    const std::size_t key = HashName(original) * 31 + HashName(written);
+    if (m_renameKeys.size() >= kCountedRenames) {
+        m_renames.countIsLowerBound = true;
+        return;
+    }
+    if (!m_renameKeys.insert(key).second)
+        return;
+    ++m_renames.count;
+    if (m_renames.shown.size() < JSONNameRenames::kShown)
+        m_renames.shown.push_back({original, written, suffixed});
+}
+
+void LJSON_ANTLR_InterfaceImpl::BeginObjectNames() {
+    OpenObject object;
+    object.number = m_objectCount++;
+    object.firstMember = m_members.size();
+    object.collected = m_collecting && m_collectObjects.count(object.number) > 0;
+    object.firstName = m_collectedNames.size();
+    m_objects.push_back(object);
+}
+
+void LJSON_ANTLR_InterfaceImpl::EndObjectNames() {
+    if (m_objects.empty())
+        return;
+    const OpenObject object = m_objects.back();
+    m_objects.pop_back();
+    if (m_collecting) {
+        if (!object.collected)
+            return;
+        // The names of valid members stay; each renamed one takes a name none of them has.
+        const std::size_t first = object.firstName;
+        std::unordered_set<std::u16string> taken;
+        for (std::size_t i = first; i < m_collectedNames.size(); ++i)
+            if (IsXMLName(m_collectedNames[i]))
+                taken.insert(m_collectedNames[i]);
+        auto& assigned = m_assignments[object.number];
+        for (std::size_t i = first; i < m_collectedNames.size(); ++i) {
+            const std::u16string& original = m_collectedNames[i];
+            if (IsXMLName(original) || assigned.count(original))
+                continue;
+            const std::u16string plain = MakeValidXMLName(original);
+            std::u16string name = plain;
+            for (std::uint64_t n = 2; taken.count(name); ++n)
+                name = plain + u"_" + qv::Utf8ToUtf16(std::to_string(n));
+            taken.insert(name);
+            assigned.emplace(original, std::move(name));
+        }
+        m_collectedNames.resize(first);
+        return;
+    }
+    if (object.renamed) {
+        // Two members of different names under one written name would read back as one.
+        std::unordered_map<std::size_t, std::size_t> byWritten;
+        for (std::size_t i = object.firstMember; i < m_members.size(); ++i) {
+            const auto [at, added] = byWritten.emplace(m_members[i].written, m_members[i].original);
+            if (!added && at->second != m_members[i].original) {
+                m_collided.insert(object.number);
+                break;
+            }
+        }
+    }
+    m_members.resize(object.firstMember);
 }
 
 // ---------------------------------------------------------------------------------------------
