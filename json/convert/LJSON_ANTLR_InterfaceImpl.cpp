@@ -250,13 +250,10 @@ std::u16string LJSON_ANTLR_InterfaceImpl::WrittenName(const std::u16string& orig
     std::u16string written;
     bool suffixed = false;
     if (!m_objects.empty()) {
-        const auto object = m_assignments.find(m_objects.back().number);
-        if (object != m_assignments.end()) {
-            const auto found = object->second.find(original);
-            if (found != object->second.end()) {
-                written = found->second;
-                suffixed = written != MakeValidXMLName(original);
-            }
+        OpenObject& object = m_objects.back();
+        if (object.assigned && object.nextAssigned < object.assigned->size()) {
+            written = (*object.assigned)[object.nextAssigned++];
+            suffixed = written != MakeValidXMLName(original);
         }
     }
     if (written.empty())
@@ -289,6 +286,11 @@ void LJSON_ANTLR_InterfaceImpl::BeginObjectNames() {
     object.firstMember = m_members.size();
     object.collected = m_collecting && m_collectObjects.count(object.number) > 0;
     object.firstName = m_collectedNames.size();
+    if (!m_collecting && !m_assignments.empty()) {
+        const auto found = m_assignments.find(object.number);
+        if (found != m_assignments.end())
+            object.assigned = &found->second;
+    }
     m_objects.push_back(object);
 }
 
@@ -306,17 +308,29 @@ void LJSON_ANTLR_InterfaceImpl::EndObjectNames() {
         for (std::size_t i = first; i < m_collectedNames.size(); ++i)
             if (IsXMLName(m_collectedNames[i]))
                 taken.insert(m_collectedNames[i]);
-        auto& assigned = m_assignments[object.number];
+        // In the order the renamed members come (a repeated one again under its name).
+        std::vector<std::u16string>& assigned = m_assignments[object.number];
+        std::unordered_map<std::u16string, std::size_t> given;      // original -> in assigned
+        std::unordered_map<std::u16string, std::uint64_t> suffixes; // plain name -> next suffix
         for (std::size_t i = first; i < m_collectedNames.size(); ++i) {
             const std::u16string& original = m_collectedNames[i];
-            if (IsXMLName(original) || assigned.count(original))
+            if (IsXMLName(original))
                 continue;
+            if (const auto known = given.find(original); known != given.end()) {
+                assigned.push_back(assigned[known->second]);
+                continue;
+            }
             const std::u16string plain = MakeValidXMLName(original);
             std::u16string name = plain;
-            for (std::uint64_t n = 2; taken.count(name); ++n)
-                name = plain + u"_" + qv::Utf8ToUtf16(std::to_string(n));
+            if (taken.count(name)) {
+                std::uint64_t& n = suffixes.try_emplace(plain, 2).first->second;
+                do
+                    name = plain + u"_" + qv::Utf8ToUtf16(std::to_string(n++));
+                while (taken.count(name));
+            }
             taken.insert(name);
-            assigned.emplace(original, std::move(name));
+            given.emplace(original, assigned.size());
+            assigned.push_back(std::move(name));
         }
         m_collectedNames.resize(first);
         return;

@@ -35,7 +35,8 @@ public:
     // A pass that writes nothing: keeps every member name of these objects and gives each
     // renamed one a name no member of its object has (TakeAssignments).
     void CollectNamesOf(std::unordered_set<std::uint64_t> objects);
-    using Assignments = std::unordered_map<std::uint64_t, std::unordered_map<std::u16string, std::u16string>>;
+    // Per object, the names of its renamed members in the order they come.
+    using Assignments = std::unordered_map<std::uint64_t, std::vector<std::u16string>>;
     Assignments TakeAssignments() { return std::move(m_assignments); }
     // A pass that writes: the renamed names of these objects as given.
     void SetAssignments(Assignments assignments) { m_assignments = std::move(assignments); }
@@ -95,8 +96,10 @@ private:
         std::uint64_t number = 0;
         std::size_t firstMember = 0;
         bool renamed = false;
-        bool collected = false;    // a names-only pass keeps its names
-        std::size_t firstName = 0; // in m_collectedNames
+        bool collected = false;                                // a names-only pass keeps its names
+        std::size_t firstName = 0;                             // in m_collectedNames
+        const std::vector<std::u16string>* assigned = nullptr; // a writing pass's given names
+        std::size_t nextAssigned = 0;
     };
     struct Member {
         std::size_t original; // hashes
