@@ -1,5 +1,7 @@
 #include "json/convert/LJSON_ANTLR_InterfaceImpl.h"
 
+#include <algorithm>
+
 #include <xercesc/util/XMLChar.hpp>
 
 #include "engine/xml/LNestingDepthGuard.h"
@@ -336,15 +338,17 @@ void LJSON_ANTLR_InterfaceImpl::EndObjectNames() {
         return;
     }
     if (object.renamed) {
-        // Two members of different names under one written name would read back as one.
-        std::unordered_map<std::size_t, std::size_t> byWritten;
-        for (std::size_t i = object.firstMember; i < m_members.size(); ++i) {
-            const auto [at, added] = byWritten.emplace(m_members[i].written, m_members[i].original);
-            if (!added && at->second != m_members[i].original) {
+        // Two members of different names under one written name would read back as one. Sorted
+        // by written name, such members stand side by side.
+        const auto first = m_members.begin() + static_cast<std::ptrdiff_t>(object.firstMember);
+        std::sort(first, m_members.end(), [](const Member& a, const Member& b) {
+            return a.written != b.written ? a.written < b.written : a.original < b.original;
+        });
+        for (auto it = first; it != m_members.end() && it + 1 != m_members.end(); ++it)
+            if (it->written == (it + 1)->written && it->original != (it + 1)->original) {
                 m_collided.insert(object.number);
                 break;
             }
-        }
     }
     m_members.resize(object.firstMember);
 }
