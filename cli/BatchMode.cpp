@@ -153,8 +153,8 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
     if (RunsSchematron(settings))
         xslEngine.StartAhead();
     EnterBatchFiles(settings, settingsPath, runner, ledger);
-    ledger.Add(catalog.GetUserCatalogPath(), u"it is a catalog of the run");
-    ledger.Add(catalog.GetStandardCatalogPath(), u"it is a catalog of the run");
+    ledger.Add(catalog.GetUserCatalogPath(), LRunLedger::kCatalogFile);
+    ledger.Add(catalog.GetStandardCatalogPath(), LRunLedger::kCatalogFile);
     // Before anything runs: a log that would destroy a file or cannot be written at all.
     if (LLogTargetProblem problem; !CheckLogTargets(settings, logPath, ledger, problem)) {
         WriteLogError(err, problem.path, problem.reason);

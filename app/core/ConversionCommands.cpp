@@ -363,20 +363,34 @@ LTextTable LCSVImportModel::InputPreview() {
     return table;
 }
 
-std::unique_ptr<LValidateResults> CSVImportNotes(const LCSV2OutputBase& writer, const std::u16string& path) {
-    if (writer.GetNotes().empty())
+namespace {
+
+std::unique_ptr<LValidateResults> ConversionNotes(const std::vector<std::u16string>& notes,
+                                                  const std::u16string& path) {
+    if (notes.empty())
         return nullptr;
     auto results = std::make_unique<LValidateResults>();
     results->m_kind = LResultsKind::Conversion;
     results->m_path = path;
     results->m_done = true;
-    for (const std::u16string& note : writer.GetNotes()) {
+    for (const std::u16string& note : notes) {
         auto record = std::make_unique<LValidateResult>();
         record->m_type = kResultWarning;
         record->SetDescription(note);
         results->AddResult(std::move(record));
     }
     return results;
+}
+
+} // namespace
+
+std::unique_ptr<LValidateResults> CSVImportNotes(const LCSV2OutputBase& writer, const std::u16string& path) {
+    return ConversionNotes(writer.GetNotes(), path);
+}
+
+std::unique_ptr<LValidateResults> JSONToXMLRenameNotes(const JSONNameRenames& renames,
+                                                       const std::u16string& path) {
+    return ConversionNotes(renames.Messages(), path);
 }
 
 std::u16string CSVReadErrorText(const std::u16string& readerError) {

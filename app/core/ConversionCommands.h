@@ -18,6 +18,7 @@
 #include "json/csv/LCSV2OutputBase.h"
 
 class LCSVReader;
+struct JSONNameRenames;
 class LValidateResults;
 class LXSLEngine;
 
@@ -243,6 +244,9 @@ std::u16string CSVReadErrorText(const std::u16string& readerError);
 // The results the document converted from the file shows: the writer's notes of its last Write
 // (columns written under another name than the header's) as warnings; null when it has none.
 std::unique_ptr<LValidateResults> CSVImportNotes(const LCSV2OutputBase& writer, const std::u16string& path);
+// The member names a JSON to XML conversion of a document renamed, as warnings; null when none.
+std::unique_ptr<LValidateResults> JSONToXMLRenameNotes(const JSONNameRenames& renames,
+                                                       const std::u16string& path);
 
 // ---- "Convert JSON to CSV" ---------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "engine/java/LJavaRuntime.h"
 #include "engine/results/LValidateItem.h"
 #include "engine/util/PathUtils.h"
+#include "engine/util/RunLedger.h"
 #include "engine/util/TextFiles.h"
 #include "engine/validation/LXercesValidateResults.h"
 #include "engine/xslt/LTransformXSL_AltovaXML.h"
@@ -103,6 +104,8 @@ void LQuorvinAppCore::FillSignatureMethodTable() {
 
 void LQuorvinAppCore::SetUserCatalogPath(const std::u16string& path) {
     m_catalog.SetUserCatalogPath(path);
+    // Every run of the program reads them: none of its outputs may replace them.
+    LRunLedger::SetProgramCatalogs({m_catalog.GetUserCatalogPath(), m_catalog.GetStandardCatalogPath()});
 }
 
 void LQuorvinAppCore::ValidateCommandLineFiles(const std::vector<std::u16string>& files) {
@@ -203,6 +206,8 @@ void LQuorvinAppCore::OpenDatabase(const std::u16string& dataFolder) {
 
 void LQuorvinAppCore::SetStandardCatalogPath(const std::u16string& path) {
     m_catalog.SetStandardCatalogPath(path);
+    // Every run of the program reads them: none of its outputs may replace them.
+    LRunLedger::SetProgramCatalogs({m_catalog.GetUserCatalogPath(), m_catalog.GetStandardCatalogPath()});
 }
 
 void LQuorvinAppCore::LoadCatalog() {

@@ -284,13 +284,18 @@ void LAppConversions::ConvertJSONToXML() {
     view->GetText(text);
     LMemChunkBuffer output;
     std::u16string reason;
-    if (!::ConvertJSONToXML(text, u"", output, &reason)) {
+    JSONNameRenames renames;
+    if (!::ConvertJSONToXML(text, u"", output, &reason, &renames)) {
         m_documentChecks.CheckJSONAfterChange();
         Tell(reason.empty() ? u"Parser error(s) on converting JSON to XML." : reason, qv::MessageKind::Error);
         return;
     }
-    OpenOutput(ReplaceFileExtension(document->GetDisplayName(), u".xml"), BufferText(output),
-               LContentFormat::XML, document->GetPath());
+    LQuorvinDocument* converted = OpenOutput(ReplaceFileExtension(document->GetDisplayName(), u".xml"),
+                                             BufferText(output), LContentFormat::XML, document->GetPath());
+    // Member names written under another name are told in its results.
+    if (std::unique_ptr<LValidateResults> notes = JSONToXMLRenameNotes(renames, document->GetPath());
+        converted && notes)
+        converted->PublishResults(std::move(notes), {.forward = LResultsForward::Always});
 }
 
 void LAppConversions::ApplyStylesheetToJSON() {

@@ -1,5 +1,6 @@
 // qv-json-convert --pretty|--strip|--xml FILE: pretty-prints the JSON file, removes its
-// whitespace or converts it to XML, and writes the result to standard output as UTF-8.
+// whitespace or converts it to XML, and writes the result to standard output as UTF-8; a member
+// name the XML conversion renamed is told on standard error ("FILE: Warning: ...").
 // qv-json-convert --csv [--start P] [--filter N] [--children] [--header] [--sep comma|semicolon|tab]
 //                 [--columns A,B] FILE: converts it to CSV rows (without --columns, the columns the
 // desktop program's dialog offers: every row's value names, each once).
@@ -122,7 +123,10 @@ int main(int argc, char** argv) {
     } else if (mode == "--strip") {
         ok = RemoveJSONWhitespace(u"", path, output, &reason);
     } else {
-        ok = ConvertJSONToXML(u"", path, output, &reason);
+        JSONNameRenames renames;
+        ok = ConvertJSONToXML(u"", path, output, &reason, &renames);
+        for (const std::u16string& message : renames.Messages())
+            std::fprintf(stderr, "%s: Warning: %s\n", argv[2], qv::U8(message).c_str());
     }
     if (!ok) {
         if (!reason.empty())

@@ -5,9 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMText.hpp>
@@ -31,28 +29,12 @@ namespace {
 
 constexpr char16_t kXIncludeNamespace[] = u"http://www.w3.org/2001/XInclude";
 
-// A side file, created or emptied; only ever a regular file: a FIFO would block the run and a
-// device is no place for a log.
-std::FILE* OpenSideFile(const std::string& path, std::u16string& reason) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        reason = qv::SystemErrorText(errno);
-        return nullptr;
-    }
+// A side file replaces only a regular file: a FIFO or a device is no place for a log.
+std::u16string SideFilePlaceProblem(const std::string& path) {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        reason = S_ISREG(st.st_mode) ? qv::SystemErrorText(errno)
-                                     : u"not a regular file: " + qv::FileKindText(st.st_mode);
-        close(fd);
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        reason = qv::SystemErrorText(errno);
-        close(fd);
-    }
-    return file;
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    return u"not a regular file: " + qv::FileKindText(st.st_mode);
 }
 
 const char16_t* BoolText(bool value) {
@@ -101,7 +83,8 @@ LXercesValidatorOutput::LXercesValidatorOutput(DOMDocument* document)
       m_saver(std::make_unique<qv::batch::GrowingFileSaver>()) {}
 
 LXercesValidatorOutput::~LXercesValidatorOutput() {
-    CloseSideFile();
+    // A run that never reached its final write leaves the side file that was there.
+    CloseSideFile(false);
 }
 
 int LXercesValidatorOutput::RemoveStaleSpareFiles(const std::u16string& logPath) {
@@ -179,10 +162,19 @@ bool LXercesValidatorOutput::BeginUnit(const LBatchUnit& unit) {
     m_currentUnit = element;
 
     if (m_useXInclude && !m_logPath.empty()) {
-        // Each run starts its side files afresh: entries of an earlier run never mix in.
+        // Each run starts its side files afresh: entries of an earlier run never mix in. The
+        // file there stays until the unit's entries are whole.
         std::u16string reason = m_writeCheck ? m_writeCheck(m_currentSideFile, false) : std::u16string();
+        const std::string native = qv::PathToNative(m_currentSideFile);
         if (reason.empty())
-            m_sideFile = OpenSideFile(qv::PathToNative(m_currentSideFile), reason);
+            reason = SideFilePlaceProblem(native);
+        if (reason.empty()) {
+            auto file = std::make_unique<qv::AtomicFile>();
+            if (file->Open(native))
+                m_sideFile = std::move(file);
+            else
+                reason = file->ErrorText();
+        }
         if (!m_sideFile)
             SideFileFailed(reason);
     }
@@ -443,8 +435,11 @@ bool LXercesValidatorOutput::AppendEntry(DOMElement* entry) {
         return false;
     if (!serialized)
         return SideFileFailed(u"The entry holds characters that cannot be written.");
-    if (std::fwrite(text.data(), 1, text.size(), m_sideFile) != text.size() || std::fflush(m_sideFile) != 0)
-        return SideFileFailed(qv::SystemErrorText(errno));
+    if (!m_sideFile->Write(text)) {
+        const std::u16string reason = m_sideFile->ErrorText();
+        m_sideFile.reset();
+        return SideFileFailed(reason);
+    }
     return true;
 }
 
@@ -456,12 +451,22 @@ bool LXercesValidatorOutput::SideFileFailed(const std::u16string& reason) {
     return false;
 }
 
-void LXercesValidatorOutput::CloseSideFile() {
+void LXercesValidatorOutput::CloseSideFile(bool keep) {
     if (!m_sideFile)
         return;
-    if (std::fclose(m_sideFile) != 0)
-        SideFileFailed(qv::SystemErrorText(errno));
-    m_sideFile = nullptr;
+    const std::unique_ptr<qv::AtomicFile> file = std::move(m_sideFile);
+    if (!keep)
+        return;
+    // The run may have read the file meanwhile (a DTD a checked document names).
+    std::u16string reason = m_writeCheck ? m_writeCheck(m_currentSideFile, false) : std::u16string();
+    if (reason.empty())
+        reason = SideFilePlaceProblem(qv::PathToNative(m_currentSideFile));
+    if (!reason.empty()) {
+        SideFileFailed(reason);
+        return;
+    }
+    if (!file->Commit())
+        SideFileFailed(file->ErrorText());
 }
 
 bool LXercesValidatorOutput::ComposeLog(bool trailingEmptyFile, std::vector<std::string_view>& pieces) {
@@ -506,8 +511,6 @@ bool LXercesValidatorOutput::WriteBytes(const std::u16string& path,
 bool LXercesValidatorOutput::Save(const std::u16string& path) {
     if (!m_document || !m_currentUnit)
         return true;
-    if (m_sideFile)
-        std::fflush(m_sideFile);
     // The final write says why.
     if (m_writeCheck && !m_writeCheck(path, true).empty())
         return false;
@@ -531,8 +534,7 @@ bool LXercesValidatorOutput::WriteLog(const std::u16string& path, std::u16string
         errorText = u"There is no log document.";
         return false;
     }
-    if (m_sideFile && (std::fflush(m_sideFile) != 0 || fsync(fileno(m_sideFile)) != 0))
-        SideFileFailed(qv::SystemErrorText(errno));
+    CloseSideFile();
     if (m_writeCheck)
         if (errorText = m_writeCheck(path, false); !errorText.empty())
             return false;

@@ -1,6 +1,7 @@
 // The batch log: a `log` document holding one `batch_unit` element per unit with one `file`
 // element per checked file (or one `error` element per unit that could not start). With
-// XInclude the entries go to one side file per unit instead, which the log pulls in.
+// XInclude the entries go to one side file per unit instead, which the log pulls in; a side file
+// is written beside its place and put there when its unit ends (a cut run leaves the old one).
 //
 // Every entry is serialised once, when it is added, and kept as text beside the document, and a
 // save during the run writes what was added since the save before last (GrowingFileSaver). Both
@@ -9,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +21,9 @@
 
 #include "engine/validation/LValidatorOutputBase.h"
 
+namespace qv {
+class AtomicFile;
+}
 namespace qv::batch {
 class BatchXMLWriter;
 class GrowingFileSaver;
@@ -69,8 +72,8 @@ public:
     // element, put in place whole but not synced; a spare file (the version before last) waits
     // beside it under a temporary name until WriteLog. Nothing before the first unit.
     bool Save(const std::u16string& path) override;
-    // The final write: side files flushed and synced, then the log as it stands put in place of
-    // the file and synced; the spare file is removed. errorText gets the reason of a failure.
+    // The final write: the last side file put in place, then the log as it stands put in place
+    // of the file and synced; the spare file is removed. errorText gets the reason of a failure.
     bool WriteLog(const std::u16string& path, std::u16string& errorText);
 
     // The first side file that could not be written and why; both empty when every one was.
@@ -97,7 +100,8 @@ private:
     // (out unchanged) for a value whose form only the serializer knows (text of blanks alone).
     bool AppendFileText(const LValidateResults& results, std::string& out) const;
     bool AppendEntry(xercesc::DOMElement* entry);
-    void CloseSideFile();
+    // Puts the unit's side file in place (asking the write check again), or drops it.
+    void CloseSideFile(bool keep = true);
     bool SideFileFailed(const std::u16string& reason);
     // The document's bytes as they stand, with an empty `file` element at the end of the last
     // unit when asked; false when the serializer refused.
@@ -113,7 +117,7 @@ private:
     bool m_useXInclude = false;
     std::u16string m_logPath;
     std::u16string m_currentSideFile;
-    std::FILE* m_sideFile = nullptr;
+    std::unique_ptr<qv::AtomicFile> m_sideFile;
     std::u16string m_failedSideFile;
     std::u16string m_sideFileError;
     Clock m_clock;

@@ -36,9 +36,26 @@ bool LRunLedger::Place(const std::string& native, std::pair<std::string, std::st
     return true;
 }
 
+namespace {
+std::mutex g_catalogsMutex;
+std::vector<std::u16string> g_catalogs;
+} // namespace
+
+void LRunLedger::SetProgramCatalogs(std::vector<std::u16string> paths) {
+    const std::lock_guard<std::mutex> lock(g_catalogsMutex);
+    g_catalogs = std::move(paths);
+}
+
 LRunLedger::LRunLedger() {
     for (const std::u16string& file : qv::SettingsStoreFiles())
         Add(file, kSettingsFile);
+    std::vector<std::u16string> catalogs;
+    {
+        const std::lock_guard<std::mutex> lock(g_catalogsMutex);
+        catalogs = g_catalogs;
+    }
+    for (const std::u16string& file : catalogs)
+        Add(file, kCatalogFile);
 }
 
 void LRunLedger::Add(const std::u16string& path, const std::u16string& reason) {

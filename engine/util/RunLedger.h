@@ -23,7 +23,8 @@ struct LOutputTarget;
 
 class LRunLedger {
 public:
-    // Every run's ledger holds the files of the settings store from its making.
+    // Every run's ledger holds the files of the settings store and the program's catalogs from
+    // its making.
     LRunLedger();
     LRunLedger(const LRunLedger&) = delete;
     LRunLedger& operator=(const LRunLedger&) = delete;
@@ -90,7 +91,12 @@ public:
     // Called by the parser's file manager: enters path into the thread's ledger, if any.
     static void NoteRead(const std::u16string& path);
 
+    // The program's catalog files (the desktop program's, set as its settings are read): every
+    // ledger made from then holds them, as it holds the settings store's files.
+    static void SetProgramCatalogs(std::vector<std::u16string> paths);
+
     static constexpr const char16_t* kReadByTheRun = u"it is a file the run reads";
+    static constexpr const char16_t* kCatalogFile = u"it is a catalog of the run";
     static constexpr const char16_t* kSettingsFile = u"it is a file of the program's settings";
 
 private:

@@ -812,7 +812,11 @@ bool LSaxonJavaVM::Transform(JNIEnv* env, jobject transformer, jobject inputSour
                 JavaStringToCString(env, text, message.m_text);
             Drop(env, text);
         }
-        messages.push_back(std::move(message));
+        // An error the listener reported already (a refused secondary output) is told once.
+        const bool told = std::any_of(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end(),
+                                      [&](const LXSLMessage& m) { return m.m_text == message.m_text; });
+        if (!told)
+            messages.push_back(std::move(message));
         Drop(env, thrown);
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include <xercesc/util/XMLChar.hpp>
 
@@ -164,8 +165,39 @@ std::u16string EndTag(std::u16string_view name) {
     return u"</" + MakeValidXMLName(name) + u">";
 }
 
+namespace {
+
+// A name in a message: its first characters when it is long.
+std::u16string Shown(std::u16string_view name) {
+    constexpr std::size_t kLength = 100;
+    if (name.size() <= kLength)
+        return std::u16string(name);
+    std::size_t cut = kLength;
+    if (IsLowSurrogate(name[cut]))
+        --cut;
+    return std::u16string(name.substr(0, cut)) + u"...";
+}
+
+} // namespace
+
+std::vector<std::u16string> JSONNameRenames::Messages() const {
+    std::vector<std::u16string> messages;
+    for (const Rename& rename : shown) {
+        std::u16string text = u"The member name \"" + Shown(rename.original) +
+                              u"\" is not an XML name: its elements are named \"" + rename.written + u"\"";
+        if (rename.suffixed)
+            text += u" (\"" + MakeValidXMLName(rename.original) + u"\" is the name of another member)";
+        messages.push_back(text + u".");
+    }
+    if (count > shown.size())
+        messages.push_back(qv::FillTemplate(
+            u"%s%s more member names were renamed.",
+            {countIsLowerBound ? u"More than " : u"", qv::U16(std::to_string(count - shown.size()))}));
+    return messages;
+}
+
 bool ConvertJSONToXML(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output,
-                      std::u16string* errorText) {
+                      std::u16string* errorText, JSONNameRenames* renames) {
     std::u16string fileText;
     if (text.empty()) {
         std::u16string reason;
@@ -176,13 +208,33 @@ bool ConvertJSONToXML(std::u16string_view text, std::u16string_view path, LMemCh
         }
         text = fileText;
     }
-    LJSON_ANTLR_InterfaceImpl listener(&output);
-    bool ran = RunJSONParser(text, listener, false, true);
-    listener.Flush();
-    if (listener.TooDeep() && errorText)
+    // Written apart, so that a second pass can start afresh.
+    const bool declare = !output.HasData();
+    LMemChunkBuffer written;
+    auto listener = std::make_unique<LJSON_ANTLR_InterfaceImpl>(&written);
+    listener->SetDeclaration(declare);
+    bool ran = RunJSONParser(text, *listener, false, true);
+    listener->Flush();
+    if (ran && !listener->HasError() && !listener->CollidedObjects().empty()) {
+        // Renamed members met others of their objects: their names are chosen knowing every
+        // member of those objects, and the text is written again.
+        LJSON_ANTLR_InterfaceImpl names(nullptr);
+        names.CollectNamesOf(listener->CollidedObjects());
+        RunJSONParser(text, names, false, true);
+        written.Clear();
+        listener = std::make_unique<LJSON_ANTLR_InterfaceImpl>(&written);
+        listener->SetDeclaration(declare);
+        listener->SetAssignments(names.TakeAssignments());
+        ran = RunJSONParser(text, *listener, false, true);
+        listener->Flush();
+    }
+    output.AppendBuffer(written, false);
+    if (renames)
+        *renames = std::move(listener->Renames());
+    if (listener->TooDeep() && errorText)
         *errorText = qv::FillTemplate(u"Not converted: the XML would nest elements more than %s levels deep, "
                                       u"past the limit of the XML parser (the root element and each "
                                       u"value's element add a level to the JSON's own nesting).",
                                       {qv::U16(std::to_string(LNestingDepthGuard::kMaxDepth))});
-    return ran && !listener.HasError() && !listener.WriteFailed();
+    return ran && !listener->HasError() && !listener->WriteFailed();
 }

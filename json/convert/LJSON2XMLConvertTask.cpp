@@ -1,5 +1,8 @@
 #include "json/convert/LJSON2XMLConvertTask.h"
 
+#include <memory>
+
+#include "engine/results/LValidateResult.h"
 #include "engine/util/LMemChunkBuffer.h"
 #include "engine/util/RunLedger.h"
 #include "engine/util/TextFiles.h"
@@ -40,7 +43,8 @@ bool LJSON2XMLConvertTask::Run() {
     const LRunLedger::ReadScope reads(&ledger);
     LMemChunkBuffer buffer;
     std::u16string reason;
-    if (!ConvertJSONToXML(u"", input, buffer, &reason)) {
+    JSONNameRenames renames;
+    if (!ConvertJSONToXML(u"", input, buffer, &reason, &renames)) {
         AddTaskMessage(m_results, false,
                        reason.empty() ? u"Parser error(s) on converting JSON to XML." : reason, 0, 0);
         return false;
@@ -50,6 +54,12 @@ bool LJSON2XMLConvertTask::Run() {
         return false;
     }
     m_results.m_done = true;
+    for (const std::u16string& message : renames.Messages()) {
+        auto record = std::make_unique<LValidateResult>();
+        record->m_type = kResultWarning;
+        record->SetDescription(message);
+        m_results.AddResult(std::move(record));
+    }
     if (!MayWriteConversionOutput(m_results, ledger, output))
         return false;
     std::u16string errorText;

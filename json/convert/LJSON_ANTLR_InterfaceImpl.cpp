@@ -1,6 +1,11 @@
 #include "json/convert/LJSON_ANTLR_InterfaceImpl.h"
 
+#include <algorithm>
+
+#include <xercesc/util/XMLChar.hpp>
+
 #include "engine/xml/LNestingDepthGuard.h"
+#include "platform/Utf.h"
 #include "json/convert/JSONToXML.h"
 #include "json/parser/JSONStrings.h"
 
@@ -16,7 +21,12 @@ std::u16string_view TokenText(const char16_t* text, const LJSONTokenPos* pos) {
 } // namespace
 
 LJSON_ANTLR_InterfaceImpl::LJSON_ANTLR_InterfaceImpl(LMemChunkBuffer* output)
-    : LJSON_ANTLR_ImplBase(output), m_writer(output) {}
+    : LJSON_ANTLR_ImplBase(output), m_writer(output), m_declare(output == nullptr || !output->HasData()) {}
+
+void LJSON_ANTLR_InterfaceImpl::CollectNamesOf(std::unordered_set<std::uint64_t> objects) {
+    m_collecting = true;
+    m_collectObjects = std::move(objects);
+}
 
 LJSON_ANTLR_InterfaceImpl::~LJSON_ANTLR_InterfaceImpl() = default;
 
@@ -40,6 +50,9 @@ void LJSON_ANTLR_InterfaceImpl::MoveTo(LJSONNode* node) {
 
 void LJSON_ANTLR_InterfaceImpl::OnPairName(const char16_t* text, const LJSONTokenPos* pos) {
     m_pendingName.assign(StripJSONQuotes(TokenText(text, pos)));
+    // An empty name is no name (the value takes the name around it).
+    if (!m_treeMode && !m_pendingName.empty())
+        m_pendingName = WrittenName(m_pendingName);
 }
 
 void LJSON_ANTLR_InterfaceImpl::OnStartObject(const LJSONTokenPos*) {
@@ -55,10 +68,12 @@ void LJSON_ANTLR_InterfaceImpl::OnStartObject(const LJSONTokenPos*) {
         frame.named = true;
     } else {
         frame.name = kRootName;
-        if (m_writer.IsEmpty()) {
+        if (m_declare) {
             m_writer.Put(kDeclaration);
+            m_declare = false;
         }
     }
+    BeginObjectNames();
     m_pendingName.clear();
     m_stack.push_back(std::move(frame));
     m_writer.PutTabs(m_depth);
@@ -75,6 +90,7 @@ void LJSON_ANTLR_InterfaceImpl::OnEndObject(const LJSONTokenPos*) {
     if (m_stack.empty()) {
         return;
     }
+    EndObjectNames();
     m_writer.Put(u'\n');
     std::u16string name = std::move(m_stack.back().name);
     PopFrame();
@@ -90,8 +106,9 @@ void LJSON_ANTLR_InterfaceImpl::OnStartArray(const LJSONTokenPos*) {
     }
     if (m_stack.empty()) {
         // The items of a top-level array would be roots side by side: they get one around them.
-        if (m_writer.IsEmpty()) {
+        if (m_declare) {
             m_writer.Put(kDeclaration);
+            m_declare = false;
         }
         m_writer.PutTabs(m_depth);
         ++m_depth;
@@ -198,6 +215,142 @@ void LJSON_ANTLR_InterfaceImpl::OnParserError(bool, const char16_t*, const LJSON
 
 void LJSON_ANTLR_InterfaceImpl::OnLexerError(const char16_t*, const LJSONTokenPos*) {
     m_lexerError = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text mode: member names
+
+namespace {
+
+bool IsXMLName(const std::u16string& name) {
+    return !name.empty() && xercesc::XMLChar1_0::isValidName(name.data(), name.size());
+}
+
+std::size_t HashName(std::u16string_view name) {
+    return std::hash<std::u16string_view>()(name);
+}
+
+// Past this many distinct renamings, the count says "at least".
+constexpr std::size_t kCountedRenames = 1u << 20;
+
+} // namespace
+
+std::u16string LJSON_ANTLR_InterfaceImpl::WrittenName(const std::u16string& original) {
+    const bool valid = IsXMLName(original);
+    if (m_collecting) {
+        if (!m_objects.empty() && m_objects.back().collected)
+            m_collectedNames.push_back(original);
+        return valid ? original : MakeValidXMLName(original);
+    }
+    if (valid) {
+        if (!m_objects.empty()) {
+            const std::size_t hash = HashName(original);
+            m_members.push_back({hash, hash});
+        }
+        return original;
+    }
+    std::u16string written;
+    bool suffixed = false;
+    if (!m_objects.empty()) {
+        OpenObject& object = m_objects.back();
+        if (object.assigned && object.nextAssigned < object.assigned->size()) {
+            written = (*object.assigned)[object.nextAssigned++];
+            suffixed = written != MakeValidXMLName(original);
+        }
+    }
+    if (written.empty())
+        written = MakeValidXMLName(original);
+    if (!m_objects.empty()) {
+        m_objects.back().renamed = true;
+        m_members.push_back({HashName(original), HashName(written)});
+    }
+    NoteRename(original, written, suffixed);
+    return written;
+}
+
+void LJSON_ANTLR_InterfaceImpl::NoteRename(const std::u16string& original, const std::u16string& written,
+                                           bool suffixed) {
+    const std::size_t key = HashName(original) * 31 + HashName(written);
+    if (m_renameKeys.size() >= kCountedRenames) {
+        m_renames.countIsLowerBound = true;
+        return;
+    }
+    if (!m_renameKeys.insert(key).second)
+        return;
+    ++m_renames.count;
+    if (m_renames.shown.size() < JSONNameRenames::kShown)
+        m_renames.shown.push_back({original, written, suffixed});
+}
+
+void LJSON_ANTLR_InterfaceImpl::BeginObjectNames() {
+    OpenObject object;
+    object.number = m_objectCount++;
+    object.firstMember = m_members.size();
+    object.collected = m_collecting && m_collectObjects.count(object.number) > 0;
+    object.firstName = m_collectedNames.size();
+    if (!m_collecting && !m_assignments.empty()) {
+        const auto found = m_assignments.find(object.number);
+        if (found != m_assignments.end())
+            object.assigned = &found->second;
+    }
+    m_objects.push_back(object);
+}
+
+void LJSON_ANTLR_InterfaceImpl::EndObjectNames() {
+    if (m_objects.empty())
+        return;
+    const OpenObject object = m_objects.back();
+    m_objects.pop_back();
+    if (m_collecting) {
+        if (!object.collected)
+            return;
+        // The names of valid members stay; each renamed one takes a name none of them has.
+        const std::size_t first = object.firstName;
+        std::unordered_set<std::u16string> taken;
+        for (std::size_t i = first; i < m_collectedNames.size(); ++i)
+            if (IsXMLName(m_collectedNames[i]))
+                taken.insert(m_collectedNames[i]);
+        // In the order the renamed members come (a repeated one again under its name).
+        std::vector<std::u16string>& assigned = m_assignments[object.number];
+        std::unordered_map<std::u16string, std::size_t> given;      // original -> in assigned
+        std::unordered_map<std::u16string, std::uint64_t> suffixes; // plain name -> next suffix
+        for (std::size_t i = first; i < m_collectedNames.size(); ++i) {
+            const std::u16string& original = m_collectedNames[i];
+            if (IsXMLName(original))
+                continue;
+            if (const auto known = given.find(original); known != given.end()) {
+                assigned.push_back(assigned[known->second]);
+                continue;
+            }
+            const std::u16string plain = MakeValidXMLName(original);
+            std::u16string name = plain;
+            if (taken.count(name)) {
+                std::uint64_t& n = suffixes.try_emplace(plain, 2).first->second;
+                do
+                    name = plain + u"_" + qv::Utf8ToUtf16(std::to_string(n++));
+                while (taken.count(name));
+            }
+            taken.insert(name);
+            given.emplace(original, assigned.size());
+            assigned.push_back(std::move(name));
+        }
+        m_collectedNames.resize(first);
+        return;
+    }
+    if (object.renamed) {
+        // Two members of different names under one written name would read back as one. Sorted
+        // by written name, such members stand side by side.
+        const auto first = m_members.begin() + static_cast<std::ptrdiff_t>(object.firstMember);
+        std::sort(first, m_members.end(), [](const Member& a, const Member& b) {
+            return a.written != b.written ? a.written < b.written : a.original < b.original;
+        });
+        for (auto it = first; it != m_members.end() && it + 1 != m_members.end(); ++it)
+            if (it->written == (it + 1)->written && it->original != (it + 1)->original) {
+                m_collided.insert(object.number);
+                break;
+            }
+    }
+    m_members.resize(object.firstMember);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,10 +3,14 @@
 // a character that could not be read makes the operation fail instead of vanishing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
+#include "json/convert/JSONToXML.h"
 #include "json/format/LJSONTextWriter.h"
 #include "json/parser/LJSON_ANTLR_ImplBase.h"
 #include "json/parser/LJSON_ANTLR_Interface.h"
@@ -17,10 +21,26 @@ public:
     explicit LJSON_ANTLR_InterfaceImpl(LMemChunkBuffer* output);
     virtual ~LJSON_ANTLR_InterfaceImpl();
 
+    // Text mode: whether the XML declaration comes first (not after earlier output).
+    void SetDeclaration(bool declare) { m_declare = declare; }
     // Builds the node tree instead of writing XML.
     void SetTreeMode();
     // The built document; the listener keeps nothing of it.
     std::unique_ptr<LJSONNodeDoc> TakeRoot();
+
+    // Text mode, member names that are no XML names. Objects are numbered in the order they
+    // start; the numbers of a text are the same in every pass over it.
+    // Objects where a renamed name met another member's (after a pass that wrote).
+    const std::unordered_set<std::uint64_t>& CollidedObjects() const { return m_collided; }
+    // A pass that writes nothing: keeps every member name of these objects and gives each
+    // renamed one a name no member of its object has (TakeAssignments).
+    void CollectNamesOf(std::unordered_set<std::uint64_t> objects);
+    // Per object, the names of its renamed members in the order they come.
+    using Assignments = std::unordered_map<std::uint64_t, std::vector<std::u16string>>;
+    Assignments TakeAssignments() { return std::move(m_assignments); }
+    // A pass that writes: the renamed names of these objects as given.
+    void SetAssignments(Assignments assignments) { m_assignments = std::move(assignments); }
+    JSONNameRenames& Renames() { return m_renames; }
 
     bool HasError() const { return m_parserError || m_lexerError || m_tooDeep; }
     // Text mode: the XML would nest elements deeper than the engine's XML parser reads
@@ -61,7 +81,40 @@ private:
     void AddScalar(std::u16string_view text, int type);
     void MoveTo(LJSONNode* node);
 
+    // The name a member is written under (text mode), noted for the collision check.
+    std::u16string WrittenName(const std::u16string& original);
+    void NoteRename(const std::u16string& original, const std::u16string& written, bool suffixed);
+    void BeginObjectNames();
+    void EndObjectNames();
+
     LJSONTextWriter m_writer;
+    // No output yet: the declaration comes first.
+    bool m_declare = true;
+    // The open objects (text mode): each one's number, where its members start in m_members,
+    // and whether one of them was renamed.
+    struct OpenObject {
+        std::uint64_t number = 0;
+        std::size_t firstMember = 0;
+        bool renamed = false;
+        bool collected = false;                                // a names-only pass keeps its names
+        std::size_t firstName = 0;                             // in m_collectedNames
+        const std::vector<std::u16string>* assigned = nullptr; // a writing pass's given names
+        std::size_t nextAssigned = 0;
+    };
+    struct Member {
+        std::size_t original; // hashes
+        std::size_t written;
+    };
+    std::vector<OpenObject> m_objects;
+    std::vector<Member> m_members;
+    std::uint64_t m_objectCount = 0;
+    std::unordered_set<std::uint64_t> m_collided;
+    bool m_collecting = false;
+    std::unordered_set<std::uint64_t> m_collectObjects;
+    std::vector<std::u16string> m_collectedNames; // of the open objects being collected
+    Assignments m_assignments;
+    JSONNameRenames m_renames;
+    std::unordered_set<std::size_t> m_renameKeys;
     bool m_parserError = false;
     bool m_lexerError = false;
     // Open objects (arrays do not count): the indentation of the written lines.

@@ -1,5 +1,6 @@
 #include "json/convert/LXML2JSONConvertTask.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/util/LMemChunkBuffer.h"
@@ -35,6 +36,11 @@ bool LXML2JSONConvertTask::Run() {
             AddTaskMessage(m_results, false,
                            u"Error on transforming input XML with stylesheet " + m_options.m_stylesheetPath,
                            0, 0);
+            // Why: the stylesheet's errors, a refused secondary output.
+            for (const LXSLMessage& message : messages)
+                AddTaskMessage(m_results, message.m_type != LXSLMessage::kError, message.m_text,
+                               static_cast<std::uint32_t>(std::max(message.m_line, 0)),
+                               static_cast<std::uint32_t>(std::max(message.m_column, 0)));
             return false;
         }
         transformed = std::make_unique<LStringInputSource>(std::move(text));

@@ -23,6 +23,7 @@ TEST(ConversionDrivers, ExitCodesOutputAndReasons) {
     WriteFileBytes(dir / "bad.csv", "a,b\n1,\xE9\n");
     WriteFileBytes(dir / "short.csv", "a,b\n1\n1,2,3\n");
     WriteFileBytes(dir / "gap.csv", "a,,c\n1,2,3\n");
+    WriteFileBytes(dir / "names.json", "{\"a b\": 1, \"ab\": 2}");
     const std::string bin = (qv::test::BuildDir() / "bin").string() + "/";
     auto path = [&dir](const char* name) { return (dir / name).string(); };
     struct Case {
@@ -87,6 +88,12 @@ TEST(ConversionDrivers, ExitCodesOutputAndReasons) {
          1,
          path("bad.json") + ": not well-formed\n  1:10: Invalid UTF-8 byte sequence 0xC3\n",
          ""},
+        // A member name that is no XML name is renamed, told, and meets no other member.
+        {{"qv-json-convert", "--xml", path("names.json")},
+         0,
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<JSON>\n\t<ab_2>1</ab_2>\n\t<ab>2</ab>\n</JSON>",
+         path("names.json") + ": Warning: The member name \"a b\" is not an XML name: its elements are named "
+                              "\"ab_2\" (\"ab\" is the name of another member).\n"},
         {{"qv-convert-task", "json2xml", path("bad.json"), path("bad-out.xml")},
          1,
          "error 0:0 Invalid UTF-8 byte sequence 0xC3 at line 1, column 10\n",
@@ -131,7 +138,7 @@ TEST(ConversionDrivers, ExitCodesOutputAndReasons) {
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
     EXPECT_EQ(ReadFileBytes(dir / "lines.txt"), "one\r\nTWO\r\nthree");
-    EXPECT_EQ(qv::test::FolderEntries(dir.path()).size(), 13u) << "no working copy left behind";
+    EXPECT_EQ(qv::test::FolderEntries(dir.path()).size(), 14u) << "no working copy left behind";
 
     // A refused conversion writes nothing: no XML of a JSON nested past the parser's limit, no
     // JSON or CSV of a file that does not read.

@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/ConversionCommands.h"
 #include "app/core/LQuorvinAppCore.h"
 #include "app/core/SessionEnvironment.h"
 #include "engine/java/LJavaRuntime.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/util/RegistryHelpers.h"
+#include "engine/util/RunLedger.h"
 #include "engine/validation/LXercesValidateResults.h"
 #include "engine/xpath/LXPathEvaluator.h"
 #include "platform/RegistryKey.h"
@@ -134,6 +136,27 @@ TEST_F(AppCore, AFirstStartLeavesTheSeededSettingsAndTheDatabase) {
 }
 
 // The feedback dialog comes at the first close that can show it, and never again.
+// The program's catalogs are files every run of it reads: a conversion of the explorer's
+// selection (as every other writer) refuses to make or replace one.
+TEST_F(AppCore, EveryRunOfTheProgramHoldsItsCatalogs) {
+    TestApp app;
+    app.StartAndEnd();
+    const fs::path catalog = m_root / "data" / "Ostrelin" / "validation_catalog.xml";
+    ASSERT_EQ(app.GetCatalog().GetUserCatalogPath(), qv::test::U16Path(catalog));
+    qv::test::WriteFileBytes(catalog.parent_path() / "validation_catalog.json", "{\"a\": 1}");
+    fs::remove(catalog);
+    const auto results = ConvertFiles(
+        LFileConversion::JSONToXML,
+        {{0, qv::test::U16Path(catalog.parent_path() / "validation_catalog.json"), true}}, {}, {});
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_GT(results[0]->GetErrorCount(), 0);
+    EXPECT_NE(results[0]->GetRecords()[0]->GetDescription().find(u"it is a catalog of the run"),
+              std::u16string::npos)
+        << qv::U8(results[0]->GetRecords()[0]->GetDescription());
+    EXPECT_FALSE(fs::exists(catalog));
+    LRunLedger::SetProgramCatalogs({});
+}
+
 TEST_F(AppCore, TheFeedbackDialogComesOnceAndIsRemembered) {
     for (const auto& [canShow, shown, remembered] :
          {std::tuple{false, 0, 0u}, std::tuple{true, 1, 1u}, std::tuple{true, 0, 1u}}) {

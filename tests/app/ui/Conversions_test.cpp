@@ -430,6 +430,28 @@ TEST_F(Conversions, CSVImportNamesEveryColumnAndTellsWhichInTheResults) {
     SaveScreenshot("csv-import-names-results");
 }
 
+// JSON to XML of a document whose member names are no XML names: no two members meet under one
+// element name, and the converted document's results tell what was renamed.
+TEST_F(Conversions, JSONToXMLTellsRenamedMemberNamesInTheResults) {
+    LQuorvinDocument* json = Open("names.json", "{\"a b\": 1, \"ab\": 2}");
+    ASSERT_NE(json, nullptr);
+    Command(cmd::kConvertJSONToXML);
+    LQuorvinDocument* xml = m_editor->GetActiveDocument();
+    ASSERT_NE(xml, json);
+    EXPECT_NE(Text(xml).find("<ab_2>1</ab_2>\n\t<ab>2</ab>"), std::string::npos) << Text(xml);
+    const LValidateResults* results = xml->GetResults();
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->GetCount(), 1u);
+    EXPECT_EQ(results->GetResult(0)->m_type, kResultWarning);
+    EXPECT_EQ(
+        qv::U8(results->GetResult(0)->GetDescription()),
+        "The member name \"a b\" is not an XML name: its elements are named \"ab_2\" (\"ab\" is the name "
+        "of another member).");
+    EXPECT_TRUE(m_frame->IsPaneShown(LPane::Results));
+    Pump(100ms);
+    SaveScreenshot("json-to-xml-renamed-names");
+}
+
 // CSV import of a UTF-8 file with the default encoding (ASCII US): the dialog names the byte it
 // cannot read and its place, and Convert says so and opens nothing; with the file's own encoding
 // the whole file converts.

@@ -308,6 +308,69 @@ TEST_F(BatchLog, XIncludePutsEachUnitsEntriesIntoItsOwnSideFileStartedAfresh) {
     EXPECT_NE(merged.out.find("<file done=\"true\" path=\"/data/all/a.xml\""), std::string::npos);
 }
 
+// A side file of an earlier run stays whole until the unit's entries are: a run killed or cut
+// part-way leaves it, and one the run has read by the unit's end is not replaced.
+TEST_F(BatchLog, ASideFileIsReplacedOnlyWhenItsUnitIsWhole) {
+    const auto path = m_dir / "run.log.xml";
+    const auto side = m_dir / "run.log_files1.xml";
+    const std::string earlier = "<file path='from an earlier run'/>";
+    LValidateResults results;
+    results.m_path = u"/data/a.xml";
+    results.m_wellFormedCheck = true;
+    results.m_done = true;
+    LWellFormedBatchUnit unit;
+
+    WriteFileBytes(side, earlier);
+    const pid_t child = fork();
+    if (child == 0) {
+        auto killed = MakeLog({.xinclude = true}, U16Path(path));
+        if (killed->BeginUnit(unit) && killed->AddResult(results) && killed->Save(U16Path(path)))
+            kill(getpid(), SIGKILL);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child did not reach its kill";
+    EXPECT_EQ(ReadFileBytes(side), earlier) << "killed mid-unit";
+
+    struct Case {
+        const char* name;
+        bool finished;      // the run reached its final write
+        bool readMeanwhile; // the write check refuses the side file at the unit's end
+        bool replaced;
+    } const cases[] = {
+        {"cut before its final write", false, false, false},
+        {"read by the run meanwhile", true, true, false},
+        {"finished", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(side, earlier);
+        while (DOMNode* old = m_root->getFirstChild())
+            m_root->removeChild(old)->release();
+        auto log = MakeLog({.xinclude = true}, U16Path(path));
+        bool unitBegun = false;
+        log->SetWriteCheck([&](const std::u16string& target, bool) -> std::u16string {
+            return c.readMeanwhile && unitBegun && target == U16Path(side) ? u"it is a file the run reads"
+                                                                           : u"";
+        });
+        ASSERT_TRUE(log->BeginUnit(unit));
+        unitBegun = true;
+        ASSERT_TRUE(log->AddResult(results));
+        EXPECT_EQ(ReadFileBytes(side), earlier) << "while the unit runs";
+        if (c.finished) {
+            std::u16string error;
+            log->WriteLog(U16Path(path), error);
+        }
+        log.reset();
+        const std::string now = ReadFileBytes(side);
+        if (c.replaced)
+            EXPECT_NE(now.find("/data/a.xml"), std::string::npos) << now;
+        else
+            EXPECT_EQ(now, earlier);
+    }
+}
+
 TEST_F(BatchLog, ASaveDuringTheRunEndsTheLastUnitWithAnEmptyFile) {
     const auto path = m_dir / "log.xml";
     auto log = MakeLog({}, U16Path(path));

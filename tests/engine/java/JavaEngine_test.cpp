@@ -384,6 +384,10 @@ TEST_F(JavaEngineTest, OutputsTheRunDependsOnAreRefused) {
         ASSERT_NE(failure, nullptr);
         const std::string refused = c.refused[0] == '/' ? c.refused : (m_dir / c.refused).string();
         EXPECT_EQ(U8(failure->m_text), "Unable to write output file to " + refused + "\nReason: " + c.reason);
+        // Told once, not again as the exception that ended the transformation.
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                [&](const LXSLMessage& m) { return m.m_text == failure->m_text; }),
+                  1);
         EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "style.xsl"), stylesheet);
         EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "part.xsl"), part);
         EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "in.xml"), input);

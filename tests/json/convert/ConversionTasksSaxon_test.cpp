@@ -59,9 +59,12 @@ TEST_F(ConversionTasksSaxon, TransformsFirstThroughSaxon) {
         broken.m_options = task.m_options;
         broken.m_options.m_stylesheetPath = U16Path(dir / "broken.xsl");
         EXPECT_FALSE(broken.Run());
-        ASSERT_EQ(broken.GetResults().GetCount(), 1u);
+        // Then the stylesheet's own errors say why.
+        ASSERT_EQ(broken.GetResults().GetCount(), 2u);
         EXPECT_EQ(qv::U8(broken.GetResults().GetResult(0)->GetDescription()),
                   "Error on transforming input XML with stylesheet " + (dir / "broken.xsl").string());
+        EXPECT_FALSE(broken.GetResults().GetResult(1)->GetDescription().empty());
+        EXPECT_EQ(broken.GetResults().GetResult(1)->m_type, kResultError);
         EXPECT_FALSE(std::filesystem::exists(dir / "broken.json"));
     }
 }

@@ -30,7 +30,9 @@ namespace {
 std::vector<std::string> Records(const LValidateResults& results) {
     std::vector<std::string> lines;
     for (const auto& record : results.GetRecords()) {
-        std::string line = record->m_type == kResultError ? "error: " : "message: ";
+        std::string line = record->m_type == kResultError     ? "error: "
+                           : record->m_type == kResultWarning ? "warning: "
+                                                              : "message: ";
         line += qv::U8(record->GetDescription());
         if (record->m_line != 0)
             line += ":" + std::to_string(record->m_line) + ":" + std::to_string(record->m_column);
@@ -170,7 +172,11 @@ TEST_F(ConversionTasks, XMLToJSONTransformsFirst) {
     EXPECT_EQ(engine.calls[0].form, "stylesheet file, input file, result text");
     EXPECT_EQ(ReadFileBytes(m_dir / "out.json"), "{\n\t\"t\":\n\t{\n\t\t\"v\": true\n\t}\n}");
 
-    engine.replies = {{false, u"", {}}};
+    // The stylesheet's messages say why (a refused secondary output).
+    LXSLMessage refusal;
+    refusal.m_type = LXSLMessage::kError;
+    refusal.m_text = u"Unable to write output file to in.xml\nReason: it is an input of the run";
+    engine.replies = {{false, u"", {refusal}}};
     LXML2JSONConvertTask failing;
     InRun(failing);
     failing.SetXSLEngine(&engine);
@@ -180,7 +186,8 @@ TEST_F(ConversionTasks, XMLToJSONTransformsFirst) {
     EXPECT_FALSE(failing.Run());
     EXPECT_EQ(Records(failing.GetResults()),
               (std::vector<std::string>{"error: Error on transforming input XML with stylesheet " +
-                                        qv::U8(Path("s.xsl"))}));
+                                            qv::U8(Path("s.xsl")),
+                                        "error: " + qv::U8(refusal.m_text)}));
     EXPECT_FALSE(fs::exists(m_dir / "failed.json"));
 }
 
@@ -205,6 +212,21 @@ TEST_F(ConversionTasks, JSONToXML) {
     EXPECT_EQ(Records(bad.GetResults()),
               (std::vector<std::string>{"error: Parser error(s) on converting JSON to XML."}));
     EXPECT_FALSE(fs::exists(m_dir / "bad.xml"));
+
+    // Renamed member names are warnings of a conversion that succeeded; none meets another.
+    WriteFileBytes(m_dir / "names.json", "{\"a b\": 1, \"ab\": 2}");
+    LJSON2XMLConvertTask names;
+    InRun(names);
+    names.m_input = Path("names.json");
+    names.m_output = Path("names.xml");
+    ASSERT_TRUE(names.Run());
+    EXPECT_EQ(
+        Records(names.GetResults()),
+        (std::vector<std::string>{"warning: The member name \"a b\" is not an XML name: its elements are "
+                                  "named \"ab_2\" (\"ab\" is the name of another member).",
+                                  "message: Target path: " + qv::U8(names.m_output)}));
+    EXPECT_EQ(ReadFileBytes(m_dir / "names.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<JSON>\n\t<ab_2>1</ab_2>\n\t<ab>2</ab>\n</JSON>");
 
     LJSON2XMLConvertTask same;
     InRun(same);

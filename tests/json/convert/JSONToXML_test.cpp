@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/util/LMemChunkBuffer.h"
 #include "platform/Utf.h"
@@ -170,6 +171,84 @@ TEST(JSONToXML, File) {
     LMemChunkBuffer none;
     EXPECT_FALSE(ConvertJSONToXML(u"", qv::test::U16Path(dir / "missing.json"), none));
     EXPECT_FALSE(none.HasData());
+}
+
+// Member names that are no XML names are renamed and told once per renaming; where the renamed
+// name is another member's of the same object, it takes a numeric suffix no member has, so two
+// members never read back as one.
+TEST(JSONToXML, RenamedMemberNamesAreToldAndNeverMeetAnotherMember) {
+    const struct {
+        const char* label;
+        std::u16string input;
+        std::u16string body; // inside <JSON>
+        std::vector<std::u16string> messages;
+    } cases[] = {
+        {"no renaming", uR"({"a": 1, "b": 2})", u"\t<a>1</a>\n\t<b>2</b>", {}},
+        {"renamed alone",
+         uR"({"a b": 1})",
+         u"\t<ab>1</ab>",
+         {u"The member name \"a b\" is not an XML name: its elements are named \"ab\"."}},
+        {"renamed before the member it would meet",
+         uR"({"a b": 1, "ab": 2})",
+         u"\t<ab_2>1</ab_2>\n\t<ab>2</ab>",
+         {u"The member name \"a b\" is not an XML name: its elements are named \"ab_2\" (\"ab\" is the name "
+          u"of "
+          u"another member)."}},
+        {"renamed after it, an array's items too",
+         uR"({"ab": 1, "a b": [2, 3]})",
+         u"\t<ab>1</ab>\n\t<ab_2>2</ab_2>\n\t<ab_2>3</ab_2>",
+         {u"The member name \"a b\" is not an XML name: its elements are named \"ab_2\" (\"ab\" is the name "
+          u"of "
+          u"another member)."}},
+        {"two renamed names meet; a suffix another member has is passed over",
+         uR"({"a b": 1, "a  b": 2, "ab_2": 3})",
+         u"\t<ab>1</ab>\n\t<ab_3>2</ab_3>\n\t<ab_2>3</ab_2>",
+         {u"The member name \"a b\" is not an XML name: its elements are named \"ab\".",
+          u"The member name \"a  b\" is not an XML name: its elements are named \"ab_3\" (\"ab\" is the name "
+          u"of another member)."}},
+        {"only the object where names meet is changed; a renaming is told once",
+         uR"({"o": {"a b": 1}, "p": {"a b": 2, "ab": 3}, "q": {"a b": 4}})",
+         u"\t<o>\n\t\t<ab>1</ab>\n\t</o>\n\t<p>\n\t\t<ab_2>2</ab_2>\n\t\t<ab>3</ab>\n\t</p>\n\t<q>\n\t\t<ab>"
+         u"4</ab>\n\t</q>",
+         {u"The member name \"a b\" is not an XML name: its elements are named \"ab\".",
+          u"The member name \"a b\" is not an XML name: its elements are named \"ab_2\" (\"ab\" is the name "
+          u"of "
+          u"another member)."}},
+        {"a repeated member keeps one name",
+         uR"({"a b": 1, "a b": 2, "ab": 3})",
+         u"\t<ab_2>1</ab_2>\n\t<ab_2>2</ab_2>\n\t<ab>3</ab>",
+         {u"The member name \"a b\" is not an XML name: its elements are named \"ab_2\" (\"ab\" is the name "
+          u"of "
+          u"another member)."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LMemChunkBuffer out;
+        JSONNameRenames renames;
+        ASSERT_TRUE(ConvertJSONToXML(c.input, u"", out, nullptr, &renames));
+        const std::u16string xml = BufferText(out);
+        EXPECT_EQ(qv::U8(xml), qv::U8(kDecl + u"<JSON>\n" + c.body + u"\n</JSON>"));
+        EXPECT_EQ(XercesWellFormedError(xml), "");
+        EXPECT_EQ(renames.Messages(), c.messages);
+    }
+
+    // Written again after earlier output: no second declaration, nothing twice.
+    LMemChunkBuffer appended;
+    appended.AppendString(u"<r>");
+    ASSERT_TRUE(ConvertJSONToXML(uR"({"a b": 1, "ab": 2})", u"", appended));
+    EXPECT_EQ(qv::U8(BufferText(appended)), "<r><JSON>\n\t<ab_2>1</ab_2>\n\t<ab>2</ab>\n</JSON>");
+
+    // Many renamings: the first ones, then a count of the others.
+    std::u16string many = u"{";
+    for (int i = 0; i < 25; ++i)
+        many += u"\"" + qv::Utf8ToUtf16(std::to_string(i)) + u"x\": 1,";
+    many.back() = u'}';
+    LMemChunkBuffer out;
+    JSONNameRenames renames;
+    ASSERT_TRUE(ConvertJSONToXML(many, u"", out, nullptr, &renames));
+    const std::vector<std::u16string> messages = renames.Messages();
+    ASSERT_EQ(messages.size(), JSONNameRenames::kShown + 1);
+    EXPECT_EQ(messages.back(), u"5 more member names were renamed.");
 }
 
 TEST(JSONToXML, Names) {
