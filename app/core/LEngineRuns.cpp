@@ -22,9 +22,9 @@
 #include "engine/util/OrderedWorkers.h"
 #include "engine/util/PathUtils.h"
 #include "engine/util/RunLedger.h"
-#include "engine/validation/SchemaReferences.h"
 #include "engine/validation/LRelaxNGValidator.h"
 #include "engine/validation/LXercesValidator.h"
+#include "engine/validation/SchemaReferences.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "engine/xslt/LXSLEngine.h"
@@ -105,8 +105,8 @@ LTransformRunOutcome RunExplorerTransform(const std::vector<LExplorerRunItem>& i
         engine->SetOutputGroup(&group);
     auto commit = [&] {
         // Asked again as each takes its place: a later input may have read it meanwhile.
-        const std::vector<qv::AtomicFileGroup::Failure> failures =
-            group.Commit([&ledger](const std::string& target) { return ledger.Refusal(qv::NativeToPath(target)); });
+        const std::vector<qv::AtomicFileGroup::Failure> failures = group.Commit(
+            [&ledger](const std::string& target) { return ledger.Refusal(qv::NativeToPath(target)); });
         for (const Written& written : waiting) {
             const std::string target = qv::ReplacedFile(qv::PathToNative(written.output));
             const auto failure = std::find_if(failures.begin(), failures.end(),

@@ -75,9 +75,9 @@ void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason,
     // stylesheet and input anew.
     if (!output) {
         std::lock_guard lock(m_mutex);
-        if (const auto it = m_readPaths.find(native);
-            it != m_readPaths.end() && it->second.file == seen && (generic || !it->second.generic) &&
-            it->second.firstUnit <= unit)
+        if (const auto it = m_readPaths.find(native); it != m_readPaths.end() && it->second.file == seen &&
+                                                      (generic || !it->second.generic) &&
+                                                      it->second.firstUnit <= unit)
             return;
     }
     std::pair<std::string, std::string> own, replaced;

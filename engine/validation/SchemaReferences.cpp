@@ -12,9 +12,9 @@
 #include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/framework/XMLElementDecl.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
-#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
 #include "engine/util/RunLedger.h"
 #include "engine/xml/LFileInputSource.h"
@@ -103,7 +103,8 @@ std::u16string LocalPath(std::u16string_view location, const std::u16string& fol
 }
 
 template <typename Collector>
-std::vector<std::u16string> NamedLocations(const std::u16string& path, std::vector<std::u16string>* loads = nullptr) {
+std::vector<std::u16string> NamedLocations(const std::u16string& path,
+                                           std::vector<std::u16string>* loads = nullptr) {
     try {
         LGuardedSAXParser parser;
         Collector collector(parser);
@@ -205,7 +206,8 @@ public:
     void entityDecl(const DTDEntityDecl& decl, const bool isPEDecl, const bool isIgnored) override {
         LGuardedSAXParser::entityDecl(decl, isPEDecl, isIgnored);
         if (decl.isExternal() && !decl.isUnparsed() && decl.getSystemId())
-            m_entities.push_back({std::u16string(Str(decl.getSystemId())), std::u16string(Str(decl.getBaseURI()))});
+            m_entities.push_back(
+                {std::u16string(Str(decl.getSystemId())), std::u16string(Str(decl.getBaseURI()))});
     }
 
     struct Entity {
@@ -376,10 +378,12 @@ void EnterStylesheetReferences(LRunLedger& ledger, const std::u16string& stylesh
     }
     std::deque<std::u16string> waiting{qv::AbsolutePath(first)};
     std::set<std::u16string> seen{waiting.front()};
+    const std::u16string main = waiting.front();
     while (!waiting.empty()) {
         const std::u16string path = std::move(waiting.front());
         waiting.pop_front();
-        ledger.Add(path, LRunLedger::kReadByTheRun);
+        ledger.Add(path, path == main ? LRunLedger::kReadByTheRun
+                                      : u"it is a module of the transformation's stylesheet");
         if (!qv::NotRegularFileReason(qv::PathToNative(path)).empty())
             continue;
         const std::u16string folder = path.substr(0, path.rfind(u'/') + 1);

@@ -6,6 +6,7 @@
 // output file to PATH" and the reason, whatever overwrite says, and the file stays as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -393,7 +394,8 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
                                      log + "<options omit_time=\"true\"/>" + units +
                                      "</batch_units></batch_settings>\n");
     };
-    const auto unit = [](const std::string& attributes, const fs::path& folder, const std::string& extension) {
+    const auto unit = [](const std::string& attributes, const fs::path& folder,
+                         const std::string& extension) {
         return "<batch_unit " + attributes + "><folder_settings folder=\"" + folder.string() +
                "\" subfolders=\"false\"/><file_extensions><extension>" + extension +
                "</extension></file_extensions></batch_unit>";
@@ -407,7 +409,8 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
     const auto logAt = [](const fs::path& path) { return "<log_document path=\"" + path.string() + "\"/>"; };
     // A json2xml unit writes name.xml into folder before a unit validates documents that name a
     // DTD with an external entity, and a schema that includes and imports, read only later.
-    const Command batchConvertFirst = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+    const Command batchConvertFirst = [&](const fs::path& dir, const fs::path& folder,
+                                          const std::string& name) {
         qv::test::WriteFileBytes(dir / "chk" / "a.xml", "<!DOCTYPE r SYSTEM \"../xd/dtd.xml\"><r>&e;</r>");
         qv::test::WriteFileBytes(dir / "chk" / "b.xml",
                                  "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
@@ -452,11 +455,11 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
     };
     const Command taskTwoInputs = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
         firstInput(dir, name);
-        qv::test::WriteFileBytes(dir / "task.xml",
-                                 "<task type='transformxsl'><parameters stylesheet='copy.xsl' output_folder='" +
-                                     folder.string() + "' output_fileext='" +
-                                     fs::path(name).extension().string().substr(1) +
-                                     "' output_take_inputname='true'/></task>");
+        qv::test::WriteFileBytes(
+            dir / "task.xml", "<task type='transformxsl'><parameters stylesheet='copy.xsl' output_folder='" +
+                                  folder.string() + "' output_fileext='" +
+                                  fs::path(name).extension().string().substr(1) +
+                                  "' output_take_inputname='true'/></task>");
         return std::vector<std::string>{bin + "qv-task",
                                         "--base",
                                         dir.string(),
@@ -464,7 +467,8 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
                                         (dir / (stem(name) + ".xml")).string(),
                                         (dir / "in.xml").string()};
     };
-    const Command explorerTwoInputs = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+    const Command explorerTwoInputs = [&](const fs::path& dir, const fs::path& folder,
+                                          const std::string& name) {
         firstInput(dir, name);
         return std::vector<std::string>{bin + "qv-explorer-transform",
                                         "--ext",
@@ -525,7 +529,7 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
         {"quorvin json2xml unit before a unit's schema", batchSchemaDTD, "xd/dtd.xml", read, true},
         {"quorvin json2xml unit before a unit's schema", batchSchemaDTD, "xd/ent.xml", read, true},
         {"quorvin json2xml unit before the post-run task", batchPostRun, "doc.xml", read, true},
-        {"quorvin log read by the post-run task", batchPostRun, "part.xsl", read, false, "log file"},
+        {"quorvin log read by the post-run task", batchPostRun, "part.xsl", module, false, "log file"},
         {"quorvin log read by the post-run task", batchPostRun, "sd.dtd", read, false, "log file"},
         {"quorvin log read by the post-run task", batchPostRun, "t.txt", read, false, "log file"},
         {"qv-task transformxsl over two inputs", taskTwoInputs, "d.dtd", read},
@@ -579,6 +583,46 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
                 EXPECT_EQ(qv::test::ReadFileBytes(dir / file), bytes) << file;
         }
     }
+}
+
+// -o names a transformation task's output when the task file names none; with several inputs it
+// is refused before anything is written (each output would replace the one before).
+TEST(RunLedgerDrivers, TaskOutputOptionNamesTheTransformationsOutput) {
+    const std::string bin = (qv::test::BuildDir() / "bin").string() + "/";
+    qv::test::TempDir dir;
+    for (const auto& [name, bytes] : kParsedFiles)
+        qv::test::WriteFileBytes(dir / name, bytes);
+    qv::test::WriteFileBytes(dir / "task.xml",
+                             "<task type='transformxsl'><parameters stylesheet='copy.xsl'/></task>");
+    qv::test::ProgramOptions options;
+    options.cwd = dir.path();
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    qv::test::ProgramRun run = qv::test::RunProgram(
+        {bin + "qv-task", "--base", dir.path().string(), "-o", (dir / "two.xml").string(),
+         (dir / "task.xml").string(), (dir / "in.xml").string(), (dir / "plain/r.xml").string()},
+        options);
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find("-o names one output"), std::string::npos) << run.err;
+    EXPECT_EQ(listing(), before);
+    run = qv::test::RunProgram({bin + "qv-task", "--base", dir.path().string(), "-o",
+                                (dir / "one.xml").string(), (dir / "task.xml").string(),
+                                (dir / "in.xml").string()},
+                               options);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "ok: " + (dir / "one.xml").string() + "\n");
+    EXPECT_NE(qv::test::ReadFileBytes(dir / "one.xml").find("<o>copied<r>entity text</r>"),
+              std::string::npos);
+    std::vector<std::string> after = before;
+    after.push_back("one.xml");
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(listing(), after);
 }
 
 } // namespace

@@ -96,7 +96,8 @@ TEST(DeepJSONDocuments, XMLFromDeepJSONIsReadBackOrRefusedWithTheReason) {
             text += close;
         return text;
     };
-    const std::u16string xmlTooDeep = u"Not converted: the XML would nest elements more than 10000 levels deep";
+    const std::u16string xmlTooDeep =
+        u"Not converted: the XML would nest elements more than 10000 levels deep";
     const std::u16string jsonTooDeep = u"Not converted: Nesting depth exceeds the maximum of 10000 levels.";
     const struct {
         const char* name;
@@ -109,8 +110,9 @@ TEST(DeepJSONDocuments, XMLFromDeepJSONIsReadBackOrRefusedWithTheReason) {
         {"arrays two levels within", shape(kJSONMaxNesting - 2, u"[", u"]"), true, {}},
         {"objects and arrays in turn at the JSON limit", Nested(kJSONMaxNesting), true, {}},
         // Past the JSON parser's own limit the reason names that limit.
-        {"arrays past the JSON limit", std::u16string(kJSONMaxNesting + 1, u'[') +
-                                           std::u16string(kJSONMaxNesting + 1, u']'), false, jsonTooDeep},
+        {"arrays past the JSON limit",
+         std::u16string(kJSONMaxNesting + 1, u'[') + std::u16string(kJSONMaxNesting + 1, u']'), false,
+         jsonTooDeep},
         {"objects and arrays in turn past the JSON limit", Nested(kJSONMaxNesting + 1), false, jsonTooDeep},
     };
     for (const auto& c : cases) {

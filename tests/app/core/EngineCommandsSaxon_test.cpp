@@ -323,8 +323,8 @@ TEST_F(EngineCommandsSaxon, ExplorerTransformKeepsWhatALaterInputReads) {
         options.outputExtension = U16(c.extension);
         m_ui.messages.clear();
         Host host;
-        const LTransformRunOutcome outcome = RunExplorerTransform(
-            {File(dir / "a.xml"), File(dir / "b.xml")}, options, m_saxon.get(), host, host, host);
+        const LTransformRunOutcome outcome = RunExplorerTransform({File(dir / "a.xml"), File(dir / "b.xml")},
+                                                                  options, m_saxon.get(), host, host, host);
         EXPECT_EQ(ReadFileBytes(dir / "a.dtd"), original);
         EXPECT_EQ(ReadFileBytes(dir / "b.dtd"), c.bOutput);
         EXPECT_EQ(outcome.failed, 1u);
