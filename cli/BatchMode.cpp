@@ -139,6 +139,10 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
     log.SetEntriesAsTextOnly(true);
     const std::u16string logPath = ResolveBatchLogPath(settings.GetLogPath(), settingsFolder);
     log.SetLogPath(logPath);
+    // A post-run transformation that names no input reads the finished log.
+    if (LTaskElement* task = settings.GetLogDocumentTask(); task && task->GetType() == kTaskTransformXSL)
+        if (auto& transform = static_cast<LTaskElementXSLTransformation&>(*task); transform.m_input.empty())
+            transform.m_input = logPath;
 
     const LSignatureBatchWork* signing = GetSignatureBatchWork();
     std::unique_ptr<LTaskEngine> taskEngine = signing

@@ -258,7 +258,9 @@ protected:
             MakeParentFolder(task.m_output);
         // Whatever overwrite says, never over a file the batch reads: the task asks the ledger.
         task.m_ledger = m_runner.m_ledger;
-        task.Run();
+        // Another conversion of the run would replace it: what this one made stays.
+        if (task.Run() && task.m_ledger)
+            task.m_ledger->Add(task.m_output, u"the run wrote it from " + path);
         auto results = task.GetResults().Clone(-1);
         if (results->m_path.empty())
             results->m_path = path;
@@ -603,6 +605,9 @@ bool LBatchValidation::Run(LBatchSettings& settings, LValidatorOutputBase& outpu
                                u"\" is unknown; the known types are " + KnownBatchUnitTypes() + u".");
             continue;
         }
+        // Its outputs may replace files only later units read.
+        if (m_ledger)
+            m_ledger->SetWorkUnit(index);
         LFileWalkerFolder walker;
         if (const LBatchFolderSettings* folder = unit->GetFolderSettings()) {
             walker.SetFolder(folder->m_folder);
@@ -619,6 +624,8 @@ bool LBatchValidation::Run(LBatchSettings& settings, LValidatorOutputBase& outpu
         else
             output.ReportError(u"Unable to start batch at " + walker.GetFolder() + u": " + walker.GetError());
     }
+    if (m_ledger)
+        m_ledger->SetWorkUnit(static_cast<std::size_t>(-1));
     if (m_beforeLogTask && !m_beforeLogTask())
         return true;
     if (LTaskElement* task = settings.GetLogDocumentTask(); task && m_taskEngine) {

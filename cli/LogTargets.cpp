@@ -26,6 +26,24 @@ std::u16string LocalFile(const std::u16string& location) {
     return location.find(u"://") == std::u16string::npos ? location : std::u16string();
 }
 
+// The first unit that writes outputs (a conversion, signing); past the end when none does.
+std::size_t FirstWritingUnit(const LBatchSettings& settings) {
+    const LBatchSettings::Units& units = settings.GetUnits();
+    for (std::size_t index = 0; index < units.size(); ++index)
+        if (units[index] && (units[index]->GetType() & (kBatchUnitJSON2XML | kBatchUnitDSIGSign)))
+            return index;
+    return units.size();
+}
+
+// A unit whose work reads what its XML documents name: validation (but JSON Schema's), signing
+// and verifying. A well-formedness check does not read the external DTD.
+bool ReadsDocumentReferences(const LBatchUnit& unit) {
+    if (unit.GetType() & (kBatchUnitDSIGSign | kBatchUnitDSIGVerify))
+        return true;
+    return (unit.GetType() & kBatchUnitValidation) &&
+           static_cast<const LValidationBatchUnit&>(unit).GetValidatorKind() != kValidatorJSONSchema;
+}
+
 } // namespace
 
 void EnterBatchFiles(const LBatchSettings& settings, const std::u16string& settingsPath,
@@ -50,18 +68,33 @@ void EnterBatchFiles(const LBatchSettings& settings, const std::u16string& setti
         if (!task->GetBaseFolder().empty() && IsRelativePath(stylesheet))
             stylesheet = ResolveRelativePath(task->GetBaseFolder(), stylesheet);
         ledger.Add(stylesheet, u"it is the transformation's stylesheet");
+        // Its modules and the files it loads by name: the outputs come before it runs.
+        EnterStylesheetReferences(ledger, stylesheet);
     }
     const LRunLedger::FolderScope listing;
-    runner.VisitRunFiles(settings, [&](const std::u16string& path, bool output) {
-        if (output)
-            ledger.AddOutput(path, u"it is a file the batch writes");
-        else
-            ledger.Add(path, u"it is a file the batch checks");
-        return true;
-    });
+    const std::size_t firstWriter = FirstWritingUnit(settings);
+    const LBatchSettings::Units& units = settings.GetUnits();
+    for (std::size_t index = 0; index < units.size(); ++index) {
+        // A unit that runs once outputs are being written: what its documents name (a DTD, an
+        // entity, a schema) is known before anything is written, not only once it is read.
+        const bool scan = index >= firstWriter && units[index] && ReadsDocumentReferences(*units[index]);
+        runner.VisitRunFiles(
+            settings,
+            [&](const std::u16string& path, bool output) {
+                if (output) {
+                    ledger.AddOutput(path, u"it is a file the batch writes");
+                    return true;
+                }
+                ledger.AddChecked(path, u"it is a file the batch checks", index);
+                if (scan)
+                    EnterDocumentReferences(ledger, path);
+                return true;
+            },
+            index + 1, index);
+    }
     // Also a file that is not there yet: a unit would find it.
-    ledger.AddRule([&settings, &runner](const LOutputTarget& target) -> std::u16string {
-        if (runner.WouldRead(settings, qv::NativeToPath(target.folder + "/" + target.name)))
+    ledger.AddRule([&settings, &runner](const LOutputTarget& target, std::size_t units) -> std::u16string {
+        if (runner.WouldRead(settings, qv::NativeToPath(target.folder + "/" + target.name), units))
             return u"it is a file the batch checks";
         return {};
     });

@@ -48,7 +48,8 @@ void AtomicFileGroup::Add(AtomicFile& file) {
     m_pending.push_back(std::move(taken));
 }
 
-std::vector<AtomicFileGroup::Failure> AtomicFileGroup::Commit() {
+std::vector<AtomicFileGroup::Failure>
+AtomicFileGroup::Commit(const std::function<std::u16string(const std::string& target)>& refusal) {
     std::vector<std::unique_ptr<AtomicFile>> files = std::move(m_pending);
     m_pending.clear();
     std::vector<bool> failed(files.size(), false);
@@ -98,6 +99,12 @@ std::vector<AtomicFileGroup::Failure> AtomicFileGroup::Commit() {
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (failed[i])
             continue;
+        if (refusal)
+            if (std::u16string refused = refusal(files[i]->m_target); !refused.empty()) {
+                fail(i);
+                files[i]->m_errorText = std::move(refused);
+                continue;
+            }
         if (files[i]->FinishCommit(false))
             folders.insert(files[i]->m_folder);
         else

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +37,9 @@ public:
     bool Full() const { return m_pending.size() >= m_capacity; }
     // Puts every pending file in place and returns those that failed, in the order they were
     // added. A file whose content may not have reached the disk keeps its old target.
-    std::vector<Failure> Commit();
+    // refusal, when given, is asked for each target right before it takes its name: a reason
+    // (a file the run read meanwhile) keeps the old target and is the failure's text.
+    std::vector<Failure> Commit(const std::function<std::u16string(const std::string& target)>& refusal = {});
 
 private:
     std::vector<std::unique_ptr<AtomicFile>> m_pending;

@@ -24,6 +24,7 @@
 #include "engine/util/RunLedger.h"
 #include "engine/validation/LRelaxNGValidator.h"
 #include "engine/validation/LXercesValidator.h"
+#include "engine/validation/SchemaReferences.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "engine/xslt/LXSLEngine.h"
@@ -84,6 +85,12 @@ LTransformRunOutcome RunExplorerTransform(const std::vector<LExplorerRunItem>& i
     for (const LExplorerRunItem& item : items)
         if (item.isFile && !item.isFolder)
             ledger.Add(item.path, kInputOfTheRun);
+    // An output may be written before a later input is read: what each names (a DTD, an
+    // entity, a schema) is the run's from the start.
+    if (items.size() > 1)
+        for (const LExplorerRunItem& item : items)
+            if (item.isFile && !item.isFolder)
+                EnterDocumentReferences(ledger, item.path);
     task.m_ledger = &ledger;
 
     // The outputs go in place in groups: one wait for the disk for many files. An output is
@@ -97,7 +104,9 @@ LTransformRunOutcome RunExplorerTransform(const std::vector<LExplorerRunItem>& i
     if (engine)
         engine->SetOutputGroup(&group);
     auto commit = [&] {
-        const std::vector<qv::AtomicFileGroup::Failure> failures = group.Commit();
+        // Asked again as each takes its place: a later input may have read it meanwhile.
+        const std::vector<qv::AtomicFileGroup::Failure> failures = group.Commit(
+            [&ledger](const std::string& target) { return ledger.Refusal(qv::NativeToPath(target)); });
         for (const Written& written : waiting) {
             const std::string target = qv::ReplacedFile(qv::PathToNative(written.output));
             const auto failure = std::find_if(failures.begin(), failures.end(),

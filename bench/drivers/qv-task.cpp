@@ -3,6 +3,7 @@
 // builds the task that TASKFILE's task element names by its type, reads its parameters, gives it
 // Saxon (and the program folder's schema documentation stylesheet) and runs it once per input
 // (the input document, or the schema to document), or once as the file says without inputs.
+// -o names the output of a run over one input.
 // Prints "ok: <output>" or "failed: <message>" per run. Exit 0 when every run succeeded, 1 when
 // any failed, 2 on bad usage or when the file names no task this program can build.
 // Signing ("dsigsign") and verifying ("dsigverify") take the certificate the task names from the
@@ -30,6 +31,7 @@
 #include "engine/tasks/LXS3PSchemaDocTask.h"
 #include "engine/util/PathUtils.h"
 #include "engine/util/RunLedger.h"
+#include "engine/validation/SchemaReferences.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "platform/Folders.h"
@@ -244,7 +246,22 @@ int main(int argc, char** argv) {
         defaults.SetDefaultToolPaths(qv::ProgramFolder(), u"");
         schemaDoc->m_stylesheet = defaults.m_XS3PStylesheetPath;
     }
-    const std::u16string fileOutput = transform ? transform->m_output : schemaDoc->m_output;
+    std::u16string fileOutput = transform ? transform->m_output : schemaDoc->m_output;
+    // -o names the one output: with several inputs each would replace the one before.
+    if (!signatureOptions.output.empty()) {
+        if (inputs.size() > 1) {
+            std::fprintf(stderr, "qv-task: -o names one output; for several inputs use --output-folder\n");
+            return 2;
+        }
+        fileOutput = qv::U16(signatureOptions.output);
+    }
+    // Several inputs: what each names (a DTD, an entity, a schema) is the run's before the
+    // first output is written.
+    if (inputs.size() > 1)
+        for (const auto& input : inputs)
+            EnterDocumentReferences(ledger, base.empty() || !IsRelativePath(input)
+                                                ? input
+                                                : ResolveRelativePath(qv::U16(base), input));
     if (inputs.empty())
         inputs.push_back(transform ? transform->m_input : schemaDoc->m_schema);
 

@@ -66,7 +66,17 @@ void LRunLedger::AddOutput(const std::u16string& path, const std::u16string& rea
     Enter(path, reason, writer == Writer::Any ? Writer::Work : writer);
 }
 
-void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason, Writer writer) {
+void LRunLedger::AddChecked(const std::u16string& path, const std::u16string& reason, std::size_t unit) {
+    Enter(path, reason, Writer::Any, unit);
+}
+
+void LRunLedger::SetWorkUnit(std::size_t unit) {
+    std::lock_guard lock(m_mutex);
+    m_workUnit = unit;
+}
+
+void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason, Writer writer,
+                       std::size_t unit) {
     if (path.empty())
         return;
     const bool output = writer != Writer::Any;
@@ -82,8 +92,9 @@ void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason,
     // stylesheet and input anew.
     if (!output) {
         std::lock_guard lock(m_mutex);
-        if (const auto it = m_readPaths.find(native);
-            it != m_readPaths.end() && it->second.file == seen && (generic || !it->second.generic))
+        if (const auto it = m_readPaths.find(native); it != m_readPaths.end() && it->second.file == seen &&
+                                                      (generic || !it->second.generic) &&
+                                                      it->second.firstUnit <= unit)
             return;
     }
     std::pair<std::string, std::string> own, replaced;
@@ -91,15 +102,25 @@ void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason,
     // What a write would replace: the path itself unless it is a link (one real path less).
     const std::string target = qv::ReplacedFile(native);
     const bool hasReplaced = target != native && Place(target, replaced);
-    const Entry entry{reason, writer};
+    const Entry entry{reason, writer, output ? 0 : unit};
     // A file read keeps its first exact reason; one that is read and written counts as read.
     auto replaces = [&](const Entry& old) {
         return !output && (old.writer != Writer::Any || (!generic && old.reason == kReadByTheRun));
     };
+    // A read entry keeps the first unit that reads the file.
+    auto merge = [&](Entry& old) {
+        if (replaces(old)) {
+            const std::size_t first = old.writer == Writer::Any ? std::min(old.firstUnit, unit) : unit;
+            old = entry;
+            old.firstUnit = first;
+        } else if (!output && old.writer == Writer::Any) {
+            old.firstUnit = std::min(old.firstUnit, unit);
+        }
+    };
     auto enter = [&](auto& map, const auto& key) {
         const auto [it, added] = map.emplace(key, entry);
-        if (!added && replaces(it->second))
-            it->second = entry;
+        if (!added)
+            merge(it->second);
     };
     std::lock_guard lock(m_mutex);
     if (exists) {
@@ -107,8 +128,8 @@ void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason,
         IdentityEntry& known = it->second;
         if (!added && !StillNamed(known, it->first)) // a stale entry: the inode was given again
             known = IdentityEntry{entry, {}};
-        else if (!added && replaces(known.entry))
-            known.entry = entry;
+        else if (!added)
+            merge(known.entry);
         if (std::find(known.paths.begin(), known.paths.end(), native) == known.paths.end())
             known.paths.push_back(native);
     }
@@ -117,9 +138,12 @@ void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason,
     if (hasReplaced)
         enter(m_byPlace, replaced);
     if (!output) {
-        const auto [it, added] = m_readPaths.try_emplace(native, ReadPath{seen, generic});
-        if (!added)
-            it->second = ReadPath{seen, generic && it->second.file == seen && it->second.generic};
+        const auto [it, added] = m_readPaths.try_emplace(native, ReadPath{seen, generic, unit});
+        if (!added) {
+            const bool same = it->second.file == seen;
+            it->second = ReadPath{seen, generic && same && it->second.generic,
+                                  same ? std::min(it->second.firstUnit, unit) : unit};
+        }
     }
 }
 
@@ -131,6 +155,10 @@ bool LRunLedger::StillNamed(const IdentityEntry& known, const std::pair<dev_t, i
 }
 
 void LRunLedger::AddRule(Rule rule) {
+    AddRule([rule = std::move(rule)](const LOutputTarget& target, std::size_t) { return rule(target); });
+}
+
+void LRunLedger::AddRule(UnitRule rule) {
     std::lock_guard lock(m_mutex);
     m_rules.push_back(std::move(rule));
 }
@@ -139,7 +167,13 @@ std::u16string LRunLedger::Reason(const std::u16string& path, Writer writer,
                                   const std::u16string& rewritten) const {
     const bool ownOutput = writer != Writer::Any;
     // An entry the asking writer planned itself.
-    auto own = [writer](const Entry& entry) { return writer != Writer::Any && entry.writer == writer; };
+    // Or a file only units after the one now writing read: they read what it writes.
+    std::size_t workUnit = static_cast<std::size_t>(-1);
+    auto own = [writer, &workUnit](const Entry& entry) {
+        return writer != Writer::Any &&
+               (entry.writer == writer ||
+                (writer == Writer::Work && entry.writer == Writer::Any && entry.firstUnit > workUnit));
+    };
     LOutputTarget target;
     std::u16string reason;
     if (!InspectOutputTarget(qv::AbsolutePath(path), target, reason)) {
@@ -152,9 +186,10 @@ std::u16string LRunLedger::Reason(const std::u16string& path, Writer writer,
                           stat(qv::PathToNative(qv::AbsolutePath(rewritten)).c_str(), &st) == 0 &&
                           std::pair<dev_t, ino_t>{st.st_dev, st.st_ino} == target.identity)
         return {};
-    std::vector<Rule> rules;
+    std::vector<UnitRule> rules;
     {
         std::lock_guard lock(m_mutex);
+        workUnit = m_workUnit;
         if (target.exists)
             if (const auto it = m_byIdentity.find(target.identity);
                 it != m_byIdentity.end() && !own(it->second.entry) && StillNamed(it->second, it->first))
@@ -165,8 +200,12 @@ std::u16string LRunLedger::Reason(const std::u16string& path, Writer writer,
         if (!ownOutput || target.exists)
             rules = m_rules;
     }
-    for (const Rule& rule : rules)
-        if (std::u16string ruled = rule(target); !ruled.empty())
+    // A unit's own output: the units up to it count.
+    const std::size_t units = writer == Writer::Work && workUnit != static_cast<std::size_t>(-1)
+                                  ? workUnit + 1
+                                  : static_cast<std::size_t>(-1);
+    for (const UnitRule& rule : rules)
+        if (std::u16string ruled = rule(target, units); !ruled.empty())
             return ruled;
     return {};
 }

@@ -9,6 +9,7 @@
 // loads) enters when it is read. Shared by the run's threads.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -31,6 +32,8 @@ public:
 
     // Why a place no entry names must not be written (a place a batch unit's walk would read).
     using Rule = std::function<std::u16string(const LOutputTarget& target)>;
+    // The same, told how many of a batch's units count for the writer that asks (all: -1).
+    using UnitRule = std::function<std::u16string(const LOutputTarget& target, std::size_t units)>;
 
     // Enters a file the run reads with why it must not be replaced ("it is a file the batch
     // checks"); a file entered before as read keeps its first reason, but kReadByTheRun gives
@@ -46,6 +49,14 @@ public:
     // For places no entry names: a rule applies to every writer but a unit's own output, for
     // which it counts only where a file exists (a walk would read it).
     void AddRule(Rule rule);
+    void AddRule(UnitRule rule);
+
+    // A batch's files that its unit `unit` (and maybe later ones) checks: an output of an earlier
+    // unit may replace such a file that only later units read, as they read the new one (convert,
+    // then check the results). The run's own output while unit `unit` runs is the Work writer of
+    // SetWorkUnit.
+    void AddChecked(const std::u16string& path, const std::u16string& reason, std::size_t unit);
+    void SetWorkUnit(std::size_t unit);
 
     // How an output asks: an output of the run's own work (Writer::Work) may replace what the
     // work itself planned to write and may make a file where a later walk will find it; the log
@@ -103,8 +114,9 @@ private:
     struct Entry {
         std::u16string reason;
         Writer writer = Writer::Any; // Any: read by the run; else the writer that planned it
+        std::size_t firstUnit = 0;   // read: the first unit that reads it (0: from the start)
     };
-    void Enter(const std::u16string& path, const std::u16string& reason, Writer writer);
+    void Enter(const std::u16string& path, const std::u16string& reason, Writer writer, std::size_t unit = 0);
     static bool Place(const std::string& native, std::pair<std::string, std::string>& place);
 
     // The paths entered as read, with the file each named then (device and inode; none when
@@ -118,6 +130,7 @@ private:
     struct ReadPath {
         Seen file;
         bool generic = true; // entered only as kReadByTheRun
+        std::size_t firstUnit = 0;
     };
     std::unordered_map<std::string, ReadPath> m_readPaths;
 
@@ -132,5 +145,6 @@ private:
     static bool StillNamed(const IdentityEntry& known, const std::pair<dev_t, ino_t>& identity);
     // Real folder and name.
     std::map<std::pair<std::string, std::string>, Entry> m_byPlace;
-    std::vector<Rule> m_rules;
+    std::vector<UnitRule> m_rules;
+    std::size_t m_workUnit = static_cast<std::size_t>(-1); // none: every entry counts
 };

@@ -236,5 +236,7 @@ bool ConvertJSONToXML(std::u16string_view text, std::u16string_view path, LMemCh
                                       u"past the limit of the XML parser (the root element and each "
                                       u"value's element add a level to the JSON's own nesting).",
                                       {qv::U16(std::to_string(LNestingDepthGuard::kMaxDepth))});
+    else if (listener->JSONTooDeep() && errorText)
+        *errorText = u"Not converted: " + std::u16string(JSONNestingErrorText()) + u".";
     return ran && !listener->HasError() && !listener->WriteFailed();
 }

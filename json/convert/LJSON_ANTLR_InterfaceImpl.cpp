@@ -7,6 +7,7 @@
 #include "engine/xml/LNestingDepthGuard.h"
 #include "platform/Utf.h"
 #include "json/convert/JSONToXML.h"
+#include "json/parser/JSONParser.h"
 #include "json/parser/JSONStrings.h"
 
 namespace {
@@ -209,8 +210,10 @@ void LJSON_ANTLR_InterfaceImpl::OnNull(const LJSONTokenPos*) {
     }
 }
 
-void LJSON_ANTLR_InterfaceImpl::OnParserError(bool, const char16_t*, const LJSONTokenPos*) {
+void LJSON_ANTLR_InterfaceImpl::OnParserError(bool, const char16_t* text, const LJSONTokenPos*) {
     m_parserError = true;
+    if (IsJSONNestingError(text))
+        m_jsonTooDeep = true;
 }
 
 void LJSON_ANTLR_InterfaceImpl::OnLexerError(const char16_t*, const LJSONTokenPos*) {

@@ -48,6 +48,8 @@ public:
     // and each value's element add a level.
     bool TooDeep() const { return m_tooDeep; }
     bool HasParserError() const { return m_parserError; }
+    // The JSON itself nests deeper than the parser reads (its own limit, not the XML's).
+    bool JSONTooDeep() const { return m_jsonTooDeep; }
     bool HasLexerError() const { return m_lexerError; }
     // Hands what is written to the output buffer.
     void Flush() { m_writer.Flush(); }
@@ -117,6 +119,7 @@ private:
     std::unordered_set<std::size_t> m_renameKeys;
     bool m_parserError = false;
     bool m_lexerError = false;
+    bool m_jsonTooDeep = false;
     // Open objects (arrays do not count): the indentation of the written lines.
     int m_depth = 0;
     // Open elements, and whether one went past the XML nesting limit.

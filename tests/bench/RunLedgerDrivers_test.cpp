@@ -6,6 +6,7 @@
 // output file to PATH" and the reason, whatever overwrite says, and the file stays as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -264,6 +265,9 @@ const std::vector<std::pair<std::string, std::string>> kParsedFiles = {
     {"xin/other.xml", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:o'>"
                       "<xs:element name='x'/></xs:schema>"},
     {"plain/r.xml", "<r/>"},
+    // A DTD and an entity a batch's json2xml unit can name (its outputs end in .xml).
+    {"xd/dtd.xml", "<!ELEMENT r ANY>\n<!ENTITY e SYSTEM \"ent.xml\">\n"},
+    {"xd/ent.xml", "entity text"},
     {"key.txt", "secret"},
     {"sign.xml", "<task type='dsigsign'><parameters certificate_name='' output_postfix='_signed'/></task>"},
 };
@@ -383,6 +387,98 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
                                      "</file_extensions></batch_unit></batch_units></batch_settings>\n");
         return std::vector<std::string>{bin + "quorvin", (dir / "settings.xml").string()};
     };
+    // Settings of a batch: the log, then the units.
+    const auto batchSettings = [](const fs::path& dir, const std::string& log, const std::string& units) {
+        qv::test::WriteFileBytes(dir / "settings.xml",
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<batch_settings><batch_units>" +
+                                     log + "<options omit_time=\"true\"/>" + units +
+                                     "</batch_units></batch_settings>\n");
+    };
+    const auto unit = [](const std::string& attributes, const fs::path& folder,
+                         const std::string& extension) {
+        return "<batch_unit " + attributes + "><folder_settings folder=\"" + folder.string() +
+               "\" subfolders=\"false\"/><file_extensions><extension>" + extension +
+               "</extension></file_extensions></batch_unit>";
+    };
+    const auto convertUnit = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+        fs::create_directories(dir / "conv");
+        qv::test::WriteFileBytes(dir / "conv" / (stem(name) + ".json"), R"({"v": 1})");
+        return unit("type=\"json2xml\" output_folder=\"" + folder.string() + "\" overwrite=\"true\"",
+                    dir / "conv", "json");
+    };
+    const auto logAt = [](const fs::path& path) { return "<log_document path=\"" + path.string() + "\"/>"; };
+    // A json2xml unit writes name.xml into folder before a unit validates documents that name a
+    // DTD with an external entity, and a schema that includes and imports, read only later.
+    const Command batchConvertFirst = [&](const fs::path& dir, const fs::path& folder,
+                                          const std::string& name) {
+        qv::test::WriteFileBytes(dir / "chk" / "a.xml", "<!DOCTYPE r SYSTEM \"../xd/dtd.xml\"><r>&e;</r>");
+        qv::test::WriteFileBytes(dir / "chk" / "b.xml",
+                                 "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                                 "xsi:noNamespaceSchemaLocation='../xin/main.xml'/>");
+        batchSettings(dir, logAt(dir / "log.xml"),
+                      convertUnit(dir, folder, name) +
+                          unit("type=\"validation\" validator=\"XercesC-SAX\"", dir / "chk", "xml"));
+        return std::vector<std::string>{bin + "quorvin", (dir / "settings.xml").string()};
+    };
+    // The same before a unit whose own schema has a DTD with an external entity.
+    const Command batchSchemaDTD = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+        qv::test::WriteFileBytes(dir / "xin" / "dtd-schema.xml",
+                                 "<!DOCTYPE xs:schema SYSTEM '../xd/dtd.xml'><xs:schema "
+                                 "xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r'>"
+                                 "<xs:annotation><xs:documentation>&e;</xs:documentation></xs:annotation>"
+                                 "</xs:element></xs:schema>");
+        batchSettings(dir, logAt(dir / "log.xml"),
+                      convertUnit(dir, folder, name) +
+                          unit("type=\"validation\" validator=\"XercesC-SAX\" external_schema=\"" +
+                                   (dir / "xin/dtd-schema.xml").string() + "\"",
+                               dir / "plain", "xml"));
+        return std::vector<std::string>{bin + "quorvin", (dir / "settings.xml").string()};
+    };
+    // The post-run task's stylesheet (its DTD, its module, the document and text it loads by
+    // name) under a json2xml unit's output (names ending in .xml) or the log (others).
+    const Command batchPostRun = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+        const bool converted = fs::path(name).extension() == ".xml";
+        const fs::path log = converted ? dir / "log.xml" : folder / name;
+        batchSettings(dir,
+                      "<log_document path=\"" + log.string() +
+                          "\"><task type=\"transformxsl\"><parameters stylesheet=\"" +
+                          (dir / "copy.xsl").string() + "\" output=\"" + (dir / "post.html").string() +
+                          "\"/></task></log_document>",
+                      (converted ? convertUnit(dir, folder, name) : std::string()) +
+                          unit("type=\"well_formed_check\"", dir / "plain", "xml"));
+        return std::vector<std::string>{bin + "quorvin", (dir / "settings.xml").string()};
+    };
+    // A transformation over two inputs, each output named after its input: the first one's
+    // output would replace what the second names.
+    const auto firstInput = [&](const fs::path& dir, const std::string& name) {
+        qv::test::WriteFileBytes(dir / (stem(name) + ".xml"), "<r/>");
+    };
+    const Command taskTwoInputs = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+        firstInput(dir, name);
+        qv::test::WriteFileBytes(
+            dir / "task.xml", "<task type='transformxsl'><parameters stylesheet='copy.xsl' output_folder='" +
+                                  folder.string() + "' output_fileext='" +
+                                  fs::path(name).extension().string().substr(1) +
+                                  "' output_take_inputname='true'/></task>");
+        return std::vector<std::string>{bin + "qv-task",
+                                        "--base",
+                                        dir.string(),
+                                        (dir / "task.xml").string(),
+                                        (dir / (stem(name) + ".xml")).string(),
+                                        (dir / "in.xml").string()};
+    };
+    const Command explorerTwoInputs = [&](const fs::path& dir, const fs::path& folder,
+                                          const std::string& name) {
+        firstInput(dir, name);
+        return std::vector<std::string>{bin + "qv-explorer-transform",
+                                        "--ext",
+                                        fs::path(name).extension().string().substr(1),
+                                        "-o",
+                                        folder.string(),
+                                        (dir / "copy.xsl").string(),
+                                        (dir / (stem(name) + ".xml")).string(),
+                                        (dir / "in.xml").string()};
+    };
     struct Case {
         std::string writer;
         Command command;
@@ -425,6 +521,21 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
         {"quorvin log", batchLog, "main.xsd", read, false, "log file"},
         {"quorvin log", batchLog, "part.xsd", read, false, "log file"},
         {"quorvin log", batchLog, "other.xsd", read, false, "log file"},
+        {"quorvin json2xml unit before a validation unit", batchConvertFirst, "xd/dtd.xml", read, true},
+        {"quorvin json2xml unit before a validation unit", batchConvertFirst, "xd/ent.xml", read, true},
+        {"quorvin json2xml unit before a validation unit", batchConvertFirst, "xin/main.xml", read, true},
+        {"quorvin json2xml unit before a validation unit", batchConvertFirst, "xin/part.xml", read, true},
+        {"quorvin json2xml unit before a validation unit", batchConvertFirst, "xin/other.xml", read, true},
+        {"quorvin json2xml unit before a unit's schema", batchSchemaDTD, "xd/dtd.xml", read, true},
+        {"quorvin json2xml unit before a unit's schema", batchSchemaDTD, "xd/ent.xml", read, true},
+        {"quorvin json2xml unit before the post-run task", batchPostRun, "doc.xml", read, true},
+        {"quorvin log read by the post-run task", batchPostRun, "part.xsl", module, false, "log file"},
+        {"quorvin log read by the post-run task", batchPostRun, "sd.dtd", read, false, "log file"},
+        {"quorvin log read by the post-run task", batchPostRun, "t.txt", read, false, "log file"},
+        {"qv-task transformxsl over two inputs", taskTwoInputs, "d.dtd", read},
+        {"qv-task transformxsl over two inputs", taskTwoInputs, "e.ent", read},
+        {"qv-explorer-transform over two inputs", explorerTwoInputs, "d.dtd", read},
+        {"qv-explorer-transform over two inputs", explorerTwoInputs, "e.ent", read},
     };
     enum class Naming { Name, Link, FolderLink };
     for (const Case& c : cases) {
@@ -461,14 +572,57 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
                 EXPECT_NE(run.exitCode, 0) << said;
             const std::string target = (folder / name).lexically_normal().string();
             const std::string as = (folder / name).string();
+            // A task that resolves its output folder names the real one.
+            const std::string real = (fs::weakly_canonical(folder) / name).string();
             EXPECT_TRUE(said.find("Unable to write " + c.what + " to " + as) != std::string::npos ||
-                        said.find("Unable to write " + c.what + " to " + target) != std::string::npos)
+                        said.find("Unable to write " + c.what + " to " + target) != std::string::npos ||
+                        said.find("Unable to write " + c.what + " to " + real) != std::string::npos)
                 << said;
             EXPECT_NE(said.find("Reason: " + c.reason), std::string::npos) << said;
             for (const auto& [file, bytes] : kParsedFiles)
                 EXPECT_EQ(qv::test::ReadFileBytes(dir / file), bytes) << file;
         }
     }
+}
+
+// -o names a transformation task's output when the task file names none; with several inputs it
+// is refused before anything is written (each output would replace the one before).
+TEST(RunLedgerDrivers, TaskOutputOptionNamesTheTransformationsOutput) {
+    const std::string bin = (qv::test::BuildDir() / "bin").string() + "/";
+    qv::test::TempDir dir;
+    for (const auto& [name, bytes] : kParsedFiles)
+        qv::test::WriteFileBytes(dir / name, bytes);
+    qv::test::WriteFileBytes(dir / "task.xml",
+                             "<task type='transformxsl'><parameters stylesheet='copy.xsl'/></task>");
+    qv::test::ProgramOptions options;
+    options.cwd = dir.path();
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    qv::test::ProgramRun run = qv::test::RunProgram(
+        {bin + "qv-task", "--base", dir.path().string(), "-o", (dir / "two.xml").string(),
+         (dir / "task.xml").string(), (dir / "in.xml").string(), (dir / "plain/r.xml").string()},
+        options);
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find("-o names one output"), std::string::npos) << run.err;
+    EXPECT_EQ(listing(), before);
+    run = qv::test::RunProgram({bin + "qv-task", "--base", dir.path().string(), "-o",
+                                (dir / "one.xml").string(), (dir / "task.xml").string(),
+                                (dir / "in.xml").string()},
+                               options);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "ok: " + (dir / "one.xml").string() + "\n");
+    EXPECT_NE(qv::test::ReadFileBytes(dir / "one.xml").find("<o>copied<r>entity text</r>"),
+              std::string::npos);
+    std::vector<std::string> after = before;
+    after.push_back("one.xml");
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(listing(), after);
 }
 
 } // namespace

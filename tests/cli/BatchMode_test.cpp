@@ -276,17 +276,24 @@ TEST(BatchMode, JSONSchemaUnitsEndHostileChecksAtTheirBounds) {
     EXPECT_NE(timedLog.find("ime-out of 1 ms was reached"), std::string::npos) << timedLog;
 }
 
+// Without an input (or with the empty one the settings dialog writes back) the task reads the log.
 TEST(BatchMode, PostRunTaskReadsTheFinishedLog) {
-    BatchFolder folder;
-    const fs::path settings = folder.WriteSettings(R"(<log_document path="../logs/out.xml">
-  <task type="transformxsl"><parameters input="../logs/out.xml" output="../logs/summary.txt" stylesheet="@DATA@/post/count.xsl"/></task>
+    for (const std::string input : {R"(input="../logs/out.xml" )", R"(input="" )", ""}) {
+        SCOPED_TRACE(input);
+        BatchFolder folder;
+        const fs::path settings =
+            folder.WriteSettings(R"(<log_document path="../logs/out.xml">
+  <task type="transformxsl"><parameters )" +
+                                 input +
+                                 R"(output="../logs/summary.txt" stylesheet="@DATA@/post/count.xsl"/></task>
 </log_document>
 <options omit_time="true"/>
 )" + Unit(R"(type="well_formed_check")", "xml", "xml"));
-    const ProgramRun run = folder.Run(settings);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(ReadFileBytes(folder.root() / "logs/summary.txt"), "3 files, 1 failed\n  ");
+        const ProgramRun run = folder.Run(settings);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(ReadFileBytes(folder.root() / "logs/summary.txt"), "3 files, 1 failed\n  ");
+    }
 }
 
 TEST(BatchMode, ExitCodes) {
@@ -696,6 +703,55 @@ TEST(BatchMode, NoOutputWritesOverASchemaOrStylesheetTheBatchReads) {
     EXPECT_EQ(ReadFileBytes(root / "data/own/rules.xml"), rules);
     EXPECT_EQ(ReadFileBytes(root / "data/own/post.xml"), post);
     EXPECT_EQ(ReadFileBytes(root / "data/mixed/a.xml"), "<a/>");
+}
+
+// Conversions of one run never replace each other's outputs: the later ones that would are
+// refused, naming the input the file was made from; what the first made stays.
+TEST(BatchMode, ConversionsOfOneRunNeverReplaceEachOther) {
+    BatchFolder folder;
+    const fs::path root = folder.root();
+    fs::create_directories(root / "data/conv2");
+    WriteFileBytes(root / "data/conv/a.json", R"({"first": 1})");
+    WriteFileBytes(root / "data/conv/a.txt", R"({"second": 2})");
+    WriteFileBytes(root / "data/conv2/a.json", R"({"third": 3})");
+    const fs::path settings = folder.WriteSettings(
+        R"(<log_document path="../logs/out.xml"/><options omit_time="true"/>)"
+        R"(<batch_unit type="json2xml" output_folder="@DATA@/out" overwrite="true"><folder_settings )"
+        R"(folder="@DATA@/conv" subfolders="false"/><file_extensions><extension>json</extension>)"
+        R"(<extension>txt</extension></file_extensions></batch_unit>)" +
+        Unit(R"(type="json2xml" output_folder="@DATA@/out" overwrite="true")", "conv2", "json"));
+    const ProgramRun run = folder.Run(settings);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadFileBytes(root / "data/out/a.xml").find("<first>1</first>"), std::string::npos);
+    const std::string log = folder.Masked(root / "logs/out.xml");
+    const std::string refusal = "<description>Unable to write output file to @ROOT@/data/out/a.xml\nReason: "
+                                "the run wrote it from @ROOT@/data/conv/a.json</description>";
+    std::size_t refusals = 0;
+    for (std::size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 2u) << log;
+}
+
+// Convert, then check the results: run again, the conversions replace their old outputs (which
+// only the later unit reads) and the check reads the new ones.
+TEST(BatchMode, ConvertThenCheckRunsAgainOverItsOwnOutputs) {
+    BatchFolder folder;
+    const fs::path root = folder.root();
+    const fs::path settings = folder.WriteSettings(
+        R"(<log_document path="../logs/out.xml"/><options omit_time="true"/>)" +
+        Unit(R"(type="json2xml" output_folder="@DATA@/out" overwrite="true")", "conv", "json") +
+        Unit(R"(type="well_formed_check")", "out", "xml"));
+    for (const char* value : {"1", "2"}) {
+        SCOPED_TRACE(value);
+        WriteFileBytes(root / "data/conv/a.json", std::string(R"({"v": )") + value + "}");
+        const ProgramRun run = folder.Run(settings);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(ReadFileBytes(root / "data/out/a.xml").find(std::string("<v>") + value + "</v>"),
+                  std::string::npos);
+        const std::string log = folder.Masked(root / "logs/out.xml");
+        EXPECT_EQ(log.find("Unable to write"), std::string::npos) << log;
+        EXPECT_NE(log.find(R"(path="@ROOT@/data/out/a.xml" well_formed="true")"), std::string::npos) << log;
+    }
 }
 
 // A file an earlier unit checked is the same file under another name: a second hard link, or the

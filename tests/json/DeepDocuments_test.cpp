@@ -96,15 +96,24 @@ TEST(DeepJSONDocuments, XMLFromDeepJSONIsReadBackOrRefusedWithTheReason) {
             text += close;
         return text;
     };
+    const std::u16string xmlTooDeep =
+        u"Not converted: the XML would nest elements more than 10000 levels deep";
+    const std::u16string jsonTooDeep = u"Not converted: Nesting depth exceeds the maximum of 10000 levels.";
     const struct {
         const char* name;
         std::u16string text;
         bool converts;
+        std::u16string reason; // its start, when refused
     } cases[] = {
-        {"arrays at the JSON limit", shape(kJSONMaxNesting, u"[", u"]"), false},
-        {"objects at the JSON limit", shape(kJSONMaxNesting, u"{\"k\":", u"}"), false},
-        {"arrays two levels within", shape(kJSONMaxNesting - 2, u"[", u"]"), true},
-        {"objects and arrays in turn at the JSON limit", Nested(kJSONMaxNesting), true},
+        {"arrays at the JSON limit", shape(kJSONMaxNesting, u"[", u"]"), false, xmlTooDeep},
+        {"objects at the JSON limit", shape(kJSONMaxNesting, u"{\"k\":", u"}"), false, xmlTooDeep},
+        {"arrays two levels within", shape(kJSONMaxNesting - 2, u"[", u"]"), true, {}},
+        {"objects and arrays in turn at the JSON limit", Nested(kJSONMaxNesting), true, {}},
+        // Past the JSON parser's own limit the reason names that limit.
+        {"arrays past the JSON limit",
+         std::u16string(kJSONMaxNesting + 1, u'[') + std::u16string(kJSONMaxNesting + 1, u']'), false,
+         jsonTooDeep},
+        {"objects and arrays in turn past the JSON limit", Nested(kJSONMaxNesting + 1), false, jsonTooDeep},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,10 +122,7 @@ TEST(DeepJSONDocuments, XMLFromDeepJSONIsReadBackOrRefusedWithTheReason) {
             std::u16string reason;
             EXPECT_EQ(ConvertJSONToXML(c.text, u"", xml, &reason), c.converts) << qv::U8(reason);
             if (!c.converts) {
-                EXPECT_EQ(reason.rfind(
-                              u"Not converted: the XML would nest elements more than 10000 levels deep", 0),
-                          0u)
-                    << qv::U8(reason);
+                EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << qv::U8(reason);
                 return;
             }
             EXPECT_EQ(reason, u"");

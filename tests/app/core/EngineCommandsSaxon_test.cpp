@@ -283,6 +283,57 @@ TEST_F(EngineCommandsSaxon, ExplorerTransformNamesOutputsInSelectionOrder) {
     EXPECT_EQ(cancelling.events.back(), u"end");
 }
 
+// An output never replaces a file a later input of the same selection reads: the DTD it names is
+// known before the first output is written, and a file its transformation loads is seen when the
+// outputs take their places.
+TEST_F(EngineCommandsSaxon, ExplorerTransformKeepsWhatALaterInputReads) {
+    const struct {
+        const char* name;
+        const char* stylesheet;
+        const char* extension;
+        const char* bText;
+        const char* bOutput;
+    } cases[] = {
+        {"the DTD the later input names",
+         "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+         "<xsl:output method='xml' omit-xml-declaration='yes'/>"
+         "<xsl:template match='/'><xsl:copy-of select='.'/></xsl:template></xsl:stylesheet>",
+         "dtd", "<!DOCTYPE b SYSTEM 'a.dtd'><b>&e;</b>", "<b>kept</b>"},
+        {"a text the later input's transformation loads",
+         "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+         "<xsl:output method='xml' omit-xml-declaration='yes'/>"
+         "<xsl:template match='/'><out><xsl:if test='/b'>"
+         "<xsl:value-of select=\"unparsed-text(concat('a', '.dtd'))\"/></xsl:if></out></xsl:template>"
+         "</xsl:stylesheet>",
+         "dtd", "<b/>", "<out>&lt;!ENTITY e \"kept\"&gt;</out>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = m_dir / c.name;
+        fs::create_directories(dir);
+        const std::string original = "<!ENTITY e \"kept\">";
+        WriteFileBytes(dir / "a.dtd", original);
+        WriteFileBytes(dir / "a.xml", "<a/>");
+        WriteFileBytes(dir / "b.xml", c.bText);
+        WriteFileBytes(dir / "t.xsl", c.stylesheet);
+        LTransformOptions options;
+        options.stylesheet = U16Path(dir / "t.xsl");
+        options.outputFolder = U16Path(dir);
+        options.takeInputName = true;
+        options.outputExtension = U16(c.extension);
+        m_ui.messages.clear();
+        Host host;
+        const LTransformRunOutcome outcome = RunExplorerTransform({File(dir / "a.xml"), File(dir / "b.xml")},
+                                                                  options, m_saxon.get(), host, host, host);
+        EXPECT_EQ(ReadFileBytes(dir / "a.dtd"), original);
+        EXPECT_EQ(ReadFileBytes(dir / "b.dtd"), c.bOutput);
+        EXPECT_EQ(outcome.failed, 1u);
+        ASSERT_EQ(m_ui.messages.size(), 1u);
+        EXPECT_NE(U8(m_ui.messages[0].text).find("Unable to write output file to"), std::string::npos)
+            << U8(m_ui.messages[0].text);
+    }
+}
+
 TEST_F(EngineCommandsSaxon, XSLToolsTransformAndOpenTheirOutputs) {
     WriteFileBytes(m_dir / "one.xml", "<a>tool</a>");
     CTool tool;

@@ -23,6 +23,47 @@ using qv::test::U16Path;
 
 namespace {
 
+// A batch's checked file that only later units read may be replaced by an earlier unit's output
+// (they read the new one), by its name or a second name; not by the unit that reads it, a later
+// one, another writer, nor once an earlier unit read it (a DTD it opened on the way).
+TEST(RunLedger, AUnitsOutputMayReplaceOnlyWhatLaterUnitsRead) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "checked.xml", "<c/>");
+    qv::test::WriteFileBytes(dir / "read.xml", "<r/>");
+    ASSERT_EQ(link((dir / "checked.xml").c_str(), (dir / "hard.xml").c_str()), 0);
+    LRunLedger ledger;
+    const std::u16string checked = U16Path(dir / "checked.xml");
+    const std::u16string hard = U16Path(dir / "hard.xml");
+    const std::u16string read = U16Path(dir / "read.xml");
+    ledger.AddChecked(checked, u"it is checked", 2);
+    ledger.AddChecked(read, u"it is checked", 2);
+    const struct {
+        std::size_t unit;
+        LRunLedger::Writer writer;
+        const std::u16string& path;
+        bool refused;
+    } cases[] = {
+        {1, LRunLedger::Writer::Work, checked, false}, {1, LRunLedger::Writer::Work, hard, false},
+        {2, LRunLedger::Writer::Work, checked, true},  {3, LRunLedger::Writer::Work, checked, true},
+        {1, LRunLedger::Writer::Any, checked, true},   {1, LRunLedger::Writer::Log, checked, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.unit) + " " + U8(c.path) + " " + std::to_string(int(c.writer)));
+        ledger.SetWorkUnit(c.unit);
+        EXPECT_EQ(ledger.Reason(c.path, c.writer).empty(), !c.refused);
+    }
+    // Unit 0 opened it (as a DTD, say): nobody replaces it now.
+    ledger.SetWorkUnit(0);
+    LRunLedger::NoteRead(read); // outside a read scope: nothing
+    EXPECT_EQ(ledger.Reason(read, LRunLedger::Writer::Work), u"");
+    {
+        const LRunLedger::ReadScope scope(&ledger);
+        LRunLedger::NoteRead(read);
+    }
+    ledger.SetWorkUnit(1);
+    EXPECT_EQ(ledger.Reason(read, LRunLedger::Writer::Work), u"it is checked");
+}
+
 // Every way an output can name a file of the ledger, against every kind of entry: a file read,
 // a file the run's own work will write, the log (which its writer may write until the run reads
 // it), a place with no file yet, and a rule's place; and what passes. Entered one by one and as a listing
