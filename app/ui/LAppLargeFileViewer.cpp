@@ -1,5 +1,7 @@
 #include "app/ui/LAppLargeFileViewer.h"
 
+#include "app/ui/LPumpedWork.h"
+
 #include <chrono>
 
 #include <wx/app.h>
@@ -98,7 +100,9 @@ public:
         const wxEventType type = event.GetEventType();
         if (type == wxEVT_MENU) {
             const int id = FromWxId(event.GetId());
-            return id == cmd::kPaneFindNext || id == cmd::kFindNext ? Event_Skip : Event_Ignore;
+            // Taken as handled: a menu's command that a filter ignores still goes on to the
+            // window the menu belongs to.
+            return id == cmd::kPaneFindNext || id == cmd::kFindNext ? Event_Skip : Event_Processed;
         }
         const bool input = type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP || type == wxEVT_LEFT_DCLICK ||
                            type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_UP || type == wxEVT_MIDDLE_DOWN ||
@@ -111,7 +115,7 @@ public:
         if (type == wxEVT_CHAR_HOOK && static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_F3)
             return Event_Skip;
         auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
-        return IsInside(window, m_pane) ? Event_Skip : Event_Ignore;
+        return IsInside(window, m_pane) ? Event_Skip : Event_Processed;
     }
 
 private:
@@ -149,6 +153,7 @@ void LAppLargeFileViewer::Attach(CMainFrame* frame) {
             }
         }
         m_inputFilter.reset();
+        m_pumpedWork.reset();
         m_frame = nullptr;
         m_window = nullptr; // goes with the window
         return;
@@ -446,6 +451,10 @@ void LAppLargeFileViewer::BeginSearchRun() {
     if (pane)
         pane->BeginRunningSearch();
     m_inputFilter = std::make_unique<InputFilter>(pane);
+    m_pumpedWork = std::make_unique<LPumpedWork>([this] {
+        if (LQuorvinFindReplacePane* running = m_findReplace.GetPane())
+            running->RequestStop();
+    });
     m_lastPump = 0;
     m_frame->ShowProgress(0);
 }
@@ -468,6 +477,7 @@ void LAppLargeFileViewer::EndSearchRun() {
     if (--m_searchRuns > 0)
         return;
     m_inputFilter.reset();
+    m_pumpedWork.reset();
     if (LQuorvinFindReplacePane* pane = m_findReplace.GetPane())
         pane->EndRunningSearch();
     if (m_frame)

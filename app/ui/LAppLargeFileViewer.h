@@ -27,6 +27,7 @@ class LAppReports;
 class LBackgroundJobs;
 class LExplorerRunHost;
 class LPageSearchHost;
+class LPumpedWork;
 class LNotificationHub;
 class LLargeFileIndexJobs;
 class LValidateResults;
@@ -132,6 +133,7 @@ private:
     std::unique_ptr<LLargeFileIndexJobs> m_indexJobs;
     std::unique_ptr<EditReceiver> m_editReceiver;
     std::unique_ptr<InputFilter> m_inputFilter;
+    std::unique_ptr<LPumpedWork> m_pumpedWork;
     std::shared_ptr<const LValidateResults> m_results;  // of the last check, or given with the file
     std::unique_ptr<LValidateResults> m_pendingResults; // given with a file still being indexed
     int m_searchRuns = 0;

@@ -18,6 +18,7 @@
 #include "app/ui/Clipboard.h"
 #include "app/ui/LAppRecovery.h"
 #include "app/ui/LAppReports.h"
+#include "app/ui/LPumpedWork.h"
 #include "app/ui/SharedFonts.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
@@ -314,6 +315,13 @@ bool QuorvinAppApp::IsInsideRestrictedWait() {
 
 void QuorvinAppApp::EndSession() {
     BeginSessionEnd();
+    // Work that pumps events on this thread would return into a window that is gone: it stops
+    // at its next pump, and the end goes on once it has returned.
+    if (LPumpedWork::IsAnyRunning()) {
+        LPumpedWork::StopAll();
+        m_endStep->StartOnce(static_cast<int>(kEndRetryMilliseconds));
+        return;
+    }
     if (IsInsideRestrictedWait()) {
         m_endStep->StartOnce(static_cast<int>(kEndRetryMilliseconds));
         return;

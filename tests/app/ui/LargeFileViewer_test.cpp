@@ -8,6 +8,7 @@
 // closing; the checks of a file of 240 MB on a worker, the window live under "Running" and its
 // Cancel giving a stopped result, a full check giving what the check gives on its own.
 #include <gtest/gtest.h>
+#include <wx/menu.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +42,7 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
+#include "app/ui/LPumpedWork.h"
 #include "app/ui/SmallDialogs.h"
 #include "editor/core/LDocumentFile.h"
 #include "editor/core/LFindReplace.h"
@@ -1490,6 +1492,8 @@ TEST_F(OneGigabyte, OpensScrollsToTheEndAndASearchStops) {
     bool stillOpen = false;
     bool paneShowedStop = false;
     bool greyButStop = false;
+    bool openDropped = false;
+    bool registered = false;
     wxTimer stop;
     stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         paneShowedStop = pane->IsSearchRunning() && m_glue.GetLargeFileViewer().IsSearchRunning();
@@ -1503,6 +1507,13 @@ TEST_F(OneGigabyte, OpensScrollsToTheEndAndASearchStops) {
              {cmd::kPaneMatchCase, cmd::kPaneWholeWord, cmd::kPaneRegularExpression, cmd::kPaneInSelection})
             greyButStop = greyButStop && !pane->GetCheckBox(id)->IsEnabled();
         SaveScreenshot("gigabyte-searching");
+        // A menu's command sent as its menu sends it (a key or a click): dropped, no dialog.
+        wxMenu* menu = nullptr;
+        if (m_frame->GetMenuBar()->FindItem(ToWxId(cmd::kFileOpen), &menu) && menu)
+            menu->SendEvent(ToWxId(cmd::kFileOpen));
+        openDropped = menu && m_hooks.dialogTitles.empty();
+        // The session's end finds the search and may stop it before the window goes.
+        registered = LPumpedWork::IsAnyRunning();
         m_frame->Close();
         stillOpen = !m_frame->IsBeingDeleted();
         SendMenuCommand(*m_frame, ToWxId(cmd::kPaneFindNext)); // "Stop find"
@@ -1512,6 +1523,9 @@ TEST_F(OneGigabyte, OpensScrollsToTheEndAndASearchStops) {
     EXPECT_TRUE(paneShowedStop);
     EXPECT_TRUE(greyButStop);
     EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(openDropped) << "File > Open's dialog opened inside the search";
+    EXPECT_TRUE(registered);
+    EXPECT_FALSE(LPumpedWork::IsAnyRunning());
     EXPECT_FALSE(pane->IsSearchRunning());
     EXPECT_FALSE(m_frame->GetProgressGauge()->IsShown());
     EXPECT_TRUE(m_hooks.messages.empty()) << "stopped: no end of file reached";
