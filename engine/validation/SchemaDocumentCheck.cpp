@@ -14,6 +14,7 @@
 
 #include "engine/xml/LGuardedSAXParser.h"
 #include "engine/xml/LNestingDepthGuard.h"
+#include "engine/xml/LQuietDocumentHandler.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/ParseRefusal.h"
 
@@ -99,7 +100,7 @@ public:
 // Counts the distinct elements (by name or reference; wildcards by namespace) of each complex
 // type and each model group definition, the ones of nested local types apart, and notes what
 // keeps a large one from attributing its particles uniquely by construction.
-class ContentModelCounter : public XMLDocumentHandler {
+class ContentModelCounter : public LQuietDocumentHandler {
 public:
     explicit ContentModelCounter(LGuardedSAXParser& parser) : m_parser(parser) {}
 
@@ -172,12 +173,6 @@ public:
         m_opened.pop_back();
     }
 
-    void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}
-    void docComment(const XMLCh* const) override {}
-    void docPI(const XMLCh* const, const XMLCh* const) override {}
-    void endDocument() override {}
-    void endEntityReference(const XMLEntityDecl&) override {}
-    void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
     void resetDocument() override {
         m_models.clear();
         m_opened.clear();
@@ -186,8 +181,6 @@ public:
         m_names.clear();
     }
     void startDocument() override { resetDocument(); }
-    void startEntityReference(const XMLEntityDecl&) override {}
-    void XMLDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const, const XMLCh* const) override {}
 
     // After the parse: the first large model that refuses the document, else the first one.
     void Decide(const XMLCh* systemId, const XMLCh* publicId, LSchemaDocumentCheck& check) const {

@@ -19,6 +19,7 @@
 #include "engine/util/RunLedger.h"
 #include "engine/xml/LFileInputSource.h"
 #include "engine/xml/LGuardedSAXParser.h"
+#include "engine/xml/LQuietDocumentHandler.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/AbsolutePath.h"
 #include "platform/FileKind.h"
@@ -37,7 +38,7 @@ std::u16string_view Str(const XMLCh* text) {
 }
 
 // The locations one document names, as written.
-class LocationCollector : public XMLDocumentHandler {
+class LocationCollector : public LQuietDocumentHandler {
 public:
     explicit LocationCollector(LGuardedSAXParser& parser) : m_parser(parser) {}
 
@@ -60,17 +61,6 @@ public:
                 m_locations.emplace_back(Str(attribute->getValue()));
         }
     }
-    void endElement(const XMLElementDecl&, const unsigned int, const bool, const XMLCh* const) override {}
-    void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}
-    void docComment(const XMLCh* const) override {}
-    void docPI(const XMLCh* const, const XMLCh* const) override {}
-    void endDocument() override {}
-    void endEntityReference(const XMLEntityDecl&) override {}
-    void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
-    void resetDocument() override {}
-    void startDocument() override {}
-    void startEntityReference(const XMLEntityDecl&) override {}
-    void XMLDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const, const XMLCh* const) override {}
 
     std::vector<std::u16string> m_locations;
     std::vector<std::u16string> m_loads; // none: a schema loads nothing by an expression
@@ -159,7 +149,7 @@ void LiteralLoads(std::u16string_view expression, std::vector<std::u16string>& d
 }
 
 // The modules and loaded files one stylesheet module names, as written.
-class StylesheetCollector : public XMLDocumentHandler {
+class StylesheetCollector : public LQuietDocumentHandler {
 public:
     explicit StylesheetCollector(LGuardedSAXParser& parser) : m_parser(parser) {}
 
@@ -178,17 +168,6 @@ public:
                 LiteralLoads(value, m_loads);
         }
     }
-    void endElement(const XMLElementDecl&, const unsigned int, const bool, const XMLCh* const) override {}
-    void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}
-    void docComment(const XMLCh* const) override {}
-    void docPI(const XMLCh* const, const XMLCh* const) override {}
-    void endDocument() override {}
-    void endEntityReference(const XMLEntityDecl&) override {}
-    void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
-    void resetDocument() override {}
-    void startDocument() override {}
-    void startEntityReference(const XMLEntityDecl&) override {}
-    void XMLDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const, const XMLCh* const) override {}
 
     std::vector<std::u16string> m_locations; // modules
     std::vector<std::u16string> m_loads;     // files its expressions load
@@ -217,7 +196,7 @@ public:
     std::vector<Entity> m_entities;
 };
 
-class StartCollector : public XMLDocumentHandler {
+class StartCollector : public LQuietDocumentHandler {
 public:
     explicit StartCollector(const StartScanner& scanner) : m_scanner(scanner) {}
 
@@ -253,17 +232,6 @@ public:
             }
         }
     }
-    void endElement(const XMLElementDecl&, const unsigned int, const bool, const XMLCh* const) override {}
-    void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}
-    void docComment(const XMLCh* const) override {}
-    void docPI(const XMLCh* const, const XMLCh* const) override {}
-    void endDocument() override {}
-    void endEntityReference(const XMLEntityDecl&) override {}
-    void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
-    void resetDocument() override {}
-    void startDocument() override {}
-    void startEntityReference(const XMLEntityDecl&) override {}
-    void XMLDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const, const XMLCh* const) override {}
 
     bool m_started = false;
     std::vector<std::u16string> m_schemas;
