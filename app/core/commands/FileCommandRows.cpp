@@ -100,7 +100,8 @@ constexpr LCommandInfo kRows[] = {
      .toolTip = u"Reload",
      .accelerator = u"F5",
      .enabled =
-         when::PageHasOwnCommands && (when::EditorDocument || when::OnLargeFileViewer || when::OnExplorer)},
+         when::PageHasOwnCommands &&
+         (when::EditorDocument || (when::OnLargeFileViewer && when::ViewerHasFile) || when::OnExplorer)},
     {.id = cmd::kOpenCurrentPath,
      .menu = M::File,
      .separatorBefore = true,

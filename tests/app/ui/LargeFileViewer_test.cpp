@@ -550,6 +550,7 @@ TEST_F(LargeFileViewerPage, WithoutAFileOnlyTheSearchOptionsAreEnabled) {
     EXPECT_FALSE(pane->GetReplaceEdit()->IsEnabled());
     EXPECT_FALSE(m_viewer->GetEncodingBox()->IsEnabled());
     EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kGoToLine)));
+    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kFileReload))) << "Reload with nothing to reload";
     Pump(100ms);
     SaveScreenshot("page-without-a-file");
 }
