@@ -427,11 +427,12 @@ bool IsPatternLimitText(const std::u16string& text) {
 void MarkRefusedSchemaNotChecked(LXercesValidateResults& results) {
     for (std::uint32_t i = 0; i < results.GetCount(); ++i) {
         LValidateResultRef record = results.GetResult(i);
-        if (!record ||
-            (record->m_description != kContentModelTooLargeText &&
-             record->m_description != kContentModelFarTooLargeText &&
-             !IsNumberTooLargeText(record->m_description) &&
-             !IsDerivationTooDeepText(record->m_description) && !IsPatternLimitText(record->m_description)))
+        if (!record || (record->m_description != kContentModelTooLargeText &&
+                        record->m_description != kContentModelFarTooLargeText &&
+                        !IsNumberTooLargeText(record->m_description) &&
+                        !IsDerivationTooDeepText(record->m_description) &&
+                        !IsComplexDerivationTooDeepText(record->m_description) &&
+                        !IsPatternLimitText(record->m_description)))
             continue;
         const std::u16string& file = record->m_file.empty() ? results.m_path : record->m_file;
         results.m_done = false;

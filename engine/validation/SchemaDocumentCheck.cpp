@@ -1,5 +1,6 @@
 #include "engine/validation/SchemaDocumentCheck.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -120,8 +121,20 @@ public:
         if (derivation) {
             const std::u16string_view base = attribute(u"base");
             const std::size_t colon = base.find(u':');
-            m_bases.insert(
-                std::u16string(colon == std::u16string_view::npos ? base : base.substr(colon + 1)));
+            std::u16string baseName(colon == std::u16string_view::npos ? base : base.substr(colon + 1));
+            // A named complex type of the schema (or of a redefinition) derived from another: a
+            // link of the chain the library follows. A redefinition's type derived from its old
+            // self is not one.
+            const std::size_t depth = m_names.size();
+            if (depth >= 3 && !m_models.empty() && m_models.back().complexType &&
+                (m_names[depth - 1] == u"complexContent" || m_names[depth - 1] == u"simpleContent") &&
+                m_names[depth - 2] == u"complexType" &&
+                (depth == 3 || (depth == 4 && m_names[1] == u"redefine")) && !m_models.back().name.empty() &&
+                m_models.back().name != baseName)
+                if (m_derivedFrom.emplace(m_models.back().name, Derived{baseName, m_models.back().opened})
+                        .second)
+                    m_derivedOrder.push_back(m_models.back().name);
+            m_bases.insert(std::move(baseName));
         }
         if (schema && !m_models.empty()) {
             Model& model = m_models.back();
@@ -155,6 +168,10 @@ public:
             m_models.emplace_back();
             m_models.back().complexType = name == u"complexType";
             m_models.back().name = std::u16string(attribute(u"name"));
+            m_models.back().opened = Place();
+            if (m_models.back().complexType && !m_models.back().name.empty() &&
+                (m_names.size() == 2 || (m_names.size() == 3 && m_names[1] == u"redefine")))
+                m_complexTypes.insert(m_models.back().name);
         }
         m_opened.push_back(opensModel);
     }
@@ -184,6 +201,9 @@ public:
         m_large.clear();
         m_bases.clear();
         m_names.clear();
+        m_derivedFrom.clear();
+        m_derivedOrder.clear();
+        m_complexTypes.clear();
     }
     void startDocument() override { resetDocument(); }
     void startEntityReference(const XMLEntityDecl&) override {}
@@ -191,6 +211,25 @@ public:
 
     // After the parse: the first large model that refuses the document, else the first one.
     void Decide(const XMLCh* systemId, const XMLCh* publicId, LSchemaDocumentCheck& check) const {
+        // The library copies each base's element declarations into the derived type, looking each
+        // up among all declarations of its name: a chain of N steps costs some N * N * N look-ups
+        // (1,000 steps ran 90 s) before any check of the chain's length could run.
+        for (const std::u16string& name : m_derivedOrder) {
+            const Derived& derived = m_derivedFrom.at(name);
+            // Steps to a complex base only: a complex type's derivation from a simple type is none.
+            std::size_t steps = 0;
+            for (auto link = m_derivedFrom.find(name);
+                 link != m_derivedFrom.end() && m_complexTypes.count(link->second.base) &&
+                 steps <= kMaxComplexDerivationSteps && (steps == 0 || link->first != name);
+                 link = m_derivedFrom.find(link->second.base))
+                ++steps;
+            if (steps > kMaxComplexDerivationSteps) {
+                const std::u16string text = ComplexDerivationTooDeepText(name);
+                check.refusal = std::make_unique<SAXParseException>(text.c_str(), publicId, systemId,
+                                                                    derived.place.line, derived.place.column);
+                return;
+            }
+        }
         for (const Large& large : m_large) {
             const bool compiled = large.unique && (large.name.empty() || !m_bases.count(large.name));
             auto exception = std::make_unique<SAXParseException>(
@@ -245,6 +284,11 @@ private:
         bool plain = true; // local elements only, no group reference, no derivation
         std::u16string name;
         Where pastLimit;
+        Where opened;
+    };
+    struct Derived {
+        std::u16string base;
+        Where place;
     };
     struct Large {
         bool unique; // every particle attributed uniquely by construction
@@ -263,6 +307,9 @@ private:
     std::vector<Large> m_large;
     std::set<std::u16string> m_bases;    // local names of the types derived from
     std::vector<std::u16string> m_names; // the open elements' names (empty outside the schema namespace)
+    std::map<std::u16string, Derived> m_derivedFrom; // named complex types derived from another
+    std::vector<std::u16string> m_derivedOrder;      // their names in the document's order
+    std::set<std::u16string> m_complexTypes;         // the named complex types
 };
 
 } // namespace
@@ -273,6 +320,16 @@ std::u16string NumberTooLargeText(std::u16string_view attribute, std::u16string_
 
 bool IsNumberTooLargeText(std::u16string_view message) {
     const std::u16string_view ending = kNumberTooLargeEnding;
+    return message.size() > ending.size() && message.substr(message.size() - ending.size()) == ending;
+}
+
+std::u16string ComplexDerivationTooDeepText(std::u16string_view type) {
+    return u"The type '" + std::u16string(type) + u"' derives from its base through more than " +
+           std::u16string(kMaxComplexDerivationStepsText) + kComplexDerivationTooDeepEnding;
+}
+
+bool IsComplexDerivationTooDeepText(std::u16string_view message) {
+    const std::u16string_view ending = kComplexDerivationTooDeepEnding;
     return message.size() > ending.size() && message.substr(message.size() - ending.size()) == ending;
 }
 

@@ -58,6 +58,17 @@ inline constexpr const char16_t* kDerivationTooDeepEnding =
     u"schema is refused";
 bool IsDerivationTooDeepText(std::u16string_view message);
 
+// Complex types more than this many steps of extension or restriction from their root are
+// refused: the library copies each base's declarations into the derived type in time growing with
+// the cube of the chain, and its check of unique particle attribution with the fourth power.
+inline constexpr std::size_t kMaxComplexDerivationSteps = 100;
+inline constexpr const char16_t* kMaxComplexDerivationStepsText = u"100";
+inline constexpr const char16_t* kComplexDerivationTooDeepEnding =
+    u" steps of extension or restriction, more than the validator follows: the document is not checked";
+// "The type 'T' derives from its base through more than 100 steps of extension or restriction, ...".
+std::u16string ComplexDerivationTooDeepText(std::u16string_view type);
+bool IsComplexDerivationTooDeepText(std::u16string_view message);
+
 struct LSchemaDocumentCheck {
     // A limit passed, at the place of the element past it: the document is refused.
     std::unique_ptr<xercesc::SAXParseException> refusal;
