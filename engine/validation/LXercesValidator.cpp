@@ -1102,7 +1102,7 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
         // checks its content models in time growing with the cube of their size.
         FullCheckingScope fullChecking(m_resolver, *parser);
         if (type == Grammar::SchemaGrammarType) {
-            LSchemaDocumentCheck check = CheckSchemaDocument(source);
+            LSchemaDocumentCheck check = CheckSchemaDocument(source, &m_resolver.Derivations());
             if (check.refusal)
                 results->GetSAXErrorHandler().EndWith(*check.refusal);
             if (check.largeModel)

@@ -18,7 +18,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -78,9 +80,26 @@ struct LSchemaDocumentCheck {
     std::unique_ptr<xercesc::SAXParseException> largeModel;
 };
 
+// The derivations of named complex types met in the schema documents of one check so far, so that
+// a chain across documents (includes, redefinitions) is refused as one within a document is.
+struct LComplexDerivations {
+    struct Link {
+        std::u16string base;
+        std::u16string systemId;
+        std::uint64_t line = 0;
+        std::uint64_t column = 0;
+    };
+    std::map<std::u16string, Link> links;     // by the derived type's local name
+    std::set<std::u16string> complexTypes;    // local names of the named complex types
+    std::map<std::u16string, Link> redefined; // a type redefined by extending or restricting itself
+    std::map<std::u16string, std::size_t> redefinitions; // how many times
+};
+
 // Null members when the document stays within the limits or cannot be read (the real parse
-// reports that).
-LSchemaDocumentCheck CheckSchemaDocument(const xercesc::InputSource& source);
+// reports that). derivations, where given, gathers the document's with those of the check's
+// other documents, and a chain among them past the bound refuses the document.
+LSchemaDocumentCheck CheckSchemaDocument(const xercesc::InputSource& source,
+                                         LComplexDerivations* derivations = nullptr);
 
 // The refusal of a caller that always checks in full: CheckSchemaDocument's refusal, else its
 // large model.

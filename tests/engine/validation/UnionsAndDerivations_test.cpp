@@ -170,27 +170,40 @@ TEST(UnionsAndDerivations, ChainsOfExtensions) {
     }
 }
 
-// A chain across documents, each redefining the type of the one before by an extension: the
-// refusal names the type as the schemas do, not by the library's name of its redefined versions.
-TEST(UnionsAndDerivations, ChainOfRedefinitions) {
-    qv::test::TempDir dir;
+// Chains across documents, each redefining the type of the one before, or including the one
+// before and extending its type: refused before the library reads them, the redefined type named
+// as the schemas name it, not by the library's name of its redefined versions.
+TEST(UnionsAndDerivations, ChainsAcrossDocuments) {
     const std::string xs = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>";
-    WriteFileBytes(dir / "s0.xsd", xs + "<xs:complexType name='T'><xs:sequence><xs:element name='e0' "
-                                        "minOccurs='0'/></xs:sequence></xs:complexType></xs:schema>");
-    constexpr int kSteps = 150;
-    for (int i = 1; i <= kSteps; ++i)
-        WriteFileBytes(dir / ("s" + std::to_string(i) + ".xsd"),
-                       xs + "<xs:redefine schemaLocation='s" + std::to_string(i - 1) +
-                           ".xsd'><xs:complexType name='T'><xs:complexContent><xs:extension base='T'>"
-                           "<xs:sequence><xs:element name='e" +
-                           std::to_string(i) +
-                           "' minOccurs='0'/></xs:sequence></xs:extension></xs:complexContent>"
-                           "</xs:complexType></xs:redefine></xs:schema>");
-    WriteFileBytes(dir / "c.xsd", xs + "<xs:include schemaLocation='s" + std::to_string(kSteps) +
-                                      ".xsd'/><xs:element name='r' type='T'/></xs:schema>");
-    WriteFileBytes(dir / "c.xml", "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
-                                  "xsi:noNamespaceSchemaLocation='c.xsd'/>");
-    ExpectChainRefused(Validate(dir / "c.xml"), "T");
+    const std::string sequence = "<xs:sequence><xs:element name='e0' minOccurs='0'/></xs:sequence>";
+    for (const bool redefine : {true, false}) {
+        SCOPED_TRACE(redefine ? "redefinitions" : "includes");
+        qv::test::TempDir dir;
+        constexpr int kSteps = 1000;
+        WriteFileBytes(dir / "s0.xsd", xs + "<xs:complexType name='" + (redefine ? "T" : "T0") + "'>" +
+                                           sequence + "</xs:complexType></xs:schema>");
+        for (int i = 1; i <= kSteps; ++i) {
+            const std::string n = std::to_string(i), before = std::to_string(i - 1);
+            const std::string type =
+                redefine ? "<xs:complexType name='T'><xs:complexContent><xs:extension base='T'>"
+                         : "<xs:complexType name='T" + n + "'><xs:complexContent><xs:extension base='T" +
+                               before + "'>";
+            const std::string derived = type + "<xs:sequence><xs:element name='e" + n +
+                                        "' minOccurs='0'/></xs:sequence></xs:extension></xs:complexContent>"
+                                        "</xs:complexType>";
+            WriteFileBytes(dir / ("s" + n + ".xsd"),
+                           redefine ? xs + "<xs:redefine schemaLocation='s" + before + ".xsd'>" + derived +
+                                          "</xs:redefine></xs:schema>"
+                                    : xs + "<xs:include schemaLocation='s" + before + ".xsd'/>" + derived +
+                                          "</xs:schema>");
+        }
+        const std::string last = redefine ? "T" : "T" + std::to_string(kSteps);
+        WriteFileBytes(dir / "c.xsd", xs + "<xs:include schemaLocation='s" + std::to_string(kSteps) +
+                                          ".xsd'/><xs:element name='r' type='" + last + "'/></xs:schema>");
+        WriteFileBytes(dir / "c.xml", "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                                      "xsi:noNamespaceSchemaLocation='c.xsd'/>");
+        ExpectChainRefused(Validate(dir / "c.xml"), last.c_str());
+    }
 }
 
 } // namespace
