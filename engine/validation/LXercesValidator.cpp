@@ -427,11 +427,12 @@ bool IsPatternLimitText(const std::u16string& text) {
 void MarkRefusedSchemaNotChecked(LXercesValidateResults& results) {
     for (std::uint32_t i = 0; i < results.GetCount(); ++i) {
         LValidateResultRef record = results.GetResult(i);
-        if (!record ||
-            (record->m_description != kContentModelTooLargeText &&
-             record->m_description != kContentModelFarTooLargeText &&
-             !IsNumberTooLargeText(record->m_description) &&
-             !IsDerivationTooDeepText(record->m_description) && !IsPatternLimitText(record->m_description)))
+        if (!record || (record->m_description != kContentModelTooLargeText &&
+                        record->m_description != kContentModelFarTooLargeText &&
+                        !IsNumberTooLargeText(record->m_description) &&
+                        !IsDerivationTooDeepText(record->m_description) &&
+                        !IsComplexDerivationTooDeepText(record->m_description) &&
+                        !IsPatternLimitText(record->m_description)))
             continue;
         const std::u16string& file = record->m_file.empty() ? results.m_path : record->m_file;
         results.m_done = false;
@@ -1101,7 +1102,7 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
         // checks its content models in time growing with the cube of their size.
         FullCheckingScope fullChecking(m_resolver, *parser);
         if (type == Grammar::SchemaGrammarType) {
-            LSchemaDocumentCheck check = CheckSchemaDocument(source);
+            LSchemaDocumentCheck check = CheckSchemaDocument(source, &m_resolver.Derivations());
             if (check.refusal)
                 results->GetSAXErrorHandler().EndWith(*check.refusal);
             if (check.largeModel)

@@ -151,7 +151,7 @@ InputSource* LXercesXMLEntityResolver::ResolveAndCheck(XMLResourceIdentifier& id
     }
     const InputSource& checked = source ? *source : *own;
     if (IsLocal(checked)) {
-        LSchemaDocumentCheck check = CheckSchemaDocument(checked);
+        LSchemaDocumentCheck check = CheckSchemaDocument(checked, &m_derivations);
         if (!check.refusal && check.largeModel) {
             if (m_leaveOutFullChecking)
                 m_leaveOutFullChecking();

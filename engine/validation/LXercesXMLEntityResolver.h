@@ -10,6 +10,8 @@
 
 #include <xercesc/util/XMLEntityResolver.hpp>
 
+#include "engine/validation/SchemaDocumentCheck.h"
+
 class LDocumentLoader;
 class LXMLCatalog;
 class SAXQuorvinErrorHandler;
@@ -20,7 +22,12 @@ public:
     void SetCatalog(const LXMLCatalog* catalog) { m_catalog = catalog; }
     // The running check's handler, which records a refused schema document and ends the check;
     // null: schema documents are not checked.
-    void SetErrorHandler(SAXQuorvinErrorHandler* handler) { m_handler = handler; }
+    void SetErrorHandler(SAXQuorvinErrorHandler* handler) {
+        m_handler = handler;
+        m_derivations = {};
+    }
+    // The complex type derivations of the running check's schema documents so far.
+    LComplexDerivations& Derivations() { return m_derivations; }
     // Leaves full schema checking out of the running parse, for a schema document with a large
     // content model (SchemaDocumentCheck.h); null: such a document is refused.
     void SetFullCheckingSwitch(std::function<void()> leaveOut) {
@@ -46,6 +53,7 @@ private:
 
     LDocumentLoader* m_loader = nullptr;
     SAXQuorvinErrorHandler* m_handler = nullptr;
+    LComplexDerivations m_derivations;
     std::function<void()> m_leaveOutFullChecking;
     std::function<void()> m_grammarLoaded;
     const LXMLCatalog* m_catalog = nullptr;

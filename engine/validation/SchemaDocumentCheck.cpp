@@ -1,5 +1,7 @@
 #include "engine/validation/SchemaDocumentCheck.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -121,8 +123,23 @@ public:
         if (derivation) {
             const std::u16string_view base = attribute(u"base");
             const std::size_t colon = base.find(u':');
-            m_bases.insert(
-                std::u16string(colon == std::u16string_view::npos ? base : base.substr(colon + 1)));
+            std::u16string baseName(colon == std::u16string_view::npos ? base : base.substr(colon + 1));
+            // A named complex type of the schema (or of a redefinition) derived from another: a
+            // link of the chain the library follows; or a redefinition's type derived from its
+            // old self, one more step of its own.
+            const std::size_t depth = m_names.size();
+            if (depth >= 3 && !m_models.empty() && m_models.back().complexType &&
+                (m_names[depth - 1] == u"complexContent" || m_names[depth - 1] == u"simpleContent") &&
+                m_names[depth - 2] == u"complexType" &&
+                (depth == 3 || (depth == 4 && m_names[1] == u"redefine")) && !m_models.back().name.empty()) {
+                if (m_models.back().name == baseName)
+                    m_redefined.emplace(baseName, m_models.back().opened);
+                else if (m_derivedFrom
+                             .emplace(m_models.back().name, Derived{baseName, m_models.back().opened})
+                             .second)
+                    m_derivedOrder.push_back(m_models.back().name);
+            }
+            m_bases.insert(std::move(baseName));
         }
         if (schema && !m_models.empty()) {
             Model& model = m_models.back();
@@ -156,6 +173,10 @@ public:
             m_models.emplace_back();
             m_models.back().complexType = name == u"complexType";
             m_models.back().name = std::u16string(attribute(u"name"));
+            m_models.back().opened = Place();
+            if (m_models.back().complexType && !m_models.back().name.empty() &&
+                (m_names.size() == 2 || (m_names.size() == 3 && m_names[1] == u"redefine")))
+                m_complexTypes.insert(m_models.back().name);
         }
         m_opened.push_back(opensModel);
     }
@@ -179,11 +200,38 @@ public:
         m_large.clear();
         m_bases.clear();
         m_names.clear();
+        m_derivedFrom.clear();
+        m_derivedOrder.clear();
+        m_complexTypes.clear();
+        m_redefined.clear();
     }
     void startDocument() override { resetDocument(); }
 
     // After the parse: the first large model that refuses the document, else the first one.
-    void Decide(const XMLCh* systemId, const XMLCh* publicId, LSchemaDocumentCheck& check) const {
+    void Decide(const XMLCh* systemId, const XMLCh* publicId, LSchemaDocumentCheck& check,
+                LComplexDerivations* derivations) {
+        // The library copies each base's element declarations into the derived type, looking each
+        // up among all declarations of its name: a chain of N steps costs some N * N * N look-ups
+        // (1,000 steps ran 90 s) before any check of the chain's length could run.
+        LComplexDerivations own;
+        LComplexDerivations& all = derivations ? *derivations : own;
+        const std::u16string system(Str(systemId));
+        for (const std::u16string& name : m_derivedOrder) {
+            const Derived& derived = m_derivedFrom.at(name);
+            all.links.emplace(name, LComplexDerivations::Link{derived.base, system, derived.place.line,
+                                                              derived.place.column});
+        }
+        all.complexTypes.insert(m_complexTypes.begin(), m_complexTypes.end());
+        for (const auto& [name, place] : m_redefined) {
+            all.redefined.emplace(name, LComplexDerivations::Link{name, system, place.line, place.column});
+            ++all.redefinitions[name];
+        }
+        if (const LComplexDerivations::Link* link = FindLongChain(all); link) {
+            check.refusal = std::make_unique<SAXParseException>(
+                ComplexDerivationTooDeepText(m_longChainType).c_str(), publicId,
+                link->systemId.empty() ? systemId : link->systemId.c_str(), link->line, link->column);
+            return;
+        }
         for (const Large& large : m_large) {
             const bool compiled = large.unique && (large.name.empty() || !m_bases.count(large.name));
             auto exception = std::make_unique<SAXParseException>(
@@ -198,6 +246,64 @@ public:
     }
 
 private:
+    // The first type (with the place of its derivation) more than kMaxComplexDerivationSteps
+    // steps from its root, its name in m_longChainType; null when there is none. Each type's
+    // steps are counted once, along its chain of bases.
+    const LComplexDerivations::Link* FindLongChain(const LComplexDerivations& all) {
+        std::map<std::u16string_view, std::size_t> steps;
+        auto ownSteps = [&](std::u16string_view name) {
+            auto found = all.redefinitions.find(std::u16string(name));
+            return found == all.redefinitions.end() ? std::size_t{0} : found->second;
+        };
+        std::vector<std::u16string_view> path;
+        auto measure = [&](std::u16string_view start) {
+            path.clear();
+            std::u16string_view at = start;
+            std::size_t above = 0;
+            bool reached = false; // the walk ended at a type already measured
+            for (;;) {
+                if (auto known = steps.find(at); known != steps.end()) {
+                    above = known->second;
+                    reached = true;
+                    break;
+                }
+                path.push_back(at);
+                auto link = all.links.find(std::u16string(at));
+                // A derivation from a simple type is no step; a cycle is the library's to report.
+                if (link == all.links.end() || !all.complexTypes.count(link->second.base) ||
+                    path.size() > kMaxComplexDerivationSteps + 1 ||
+                    std::find(path.begin(), path.end(), std::u16string_view(link->second.base)) != path.end())
+                    break;
+                at = link->second.base;
+            }
+            // From the root of the walk down to its start: one step per link, and a redefined
+            // type's own steps.
+            for (auto name = path.rbegin(); name != path.rend(); ++name) {
+                const bool linked = name != path.rbegin() || reached;
+                above = std::min(kMaxComplexDerivationSteps + 1, (linked ? above + 1 : 0) + ownSteps(*name));
+                steps[*name] = above;
+            }
+            return above;
+        };
+        // This document's types first, in its order; then those of the check's other documents.
+        for (const std::u16string& name : m_derivedOrder)
+            if (measure(all.links.find(name)->first) > kMaxComplexDerivationSteps) {
+                m_longChainType = name;
+                return &all.links.find(name)->second;
+            }
+        for (const auto& [name, link] : all.links)
+            if (measure(name) > kMaxComplexDerivationSteps) {
+                m_longChainType = name;
+                return &link;
+            }
+        for (const auto& [name, link] : all.redefined)
+            if (measure(name) > kMaxComplexDerivationSteps) {
+                m_longChainType = name;
+                return &link;
+            }
+        return nullptr;
+    }
+
     // The numbers of a schema element that the library would read wrapped around.
     template <typename Attribute>
     void RefuseNumbersPastLimit(std::u16string_view name, Attribute& attribute) {
@@ -238,6 +344,11 @@ private:
         bool plain = true; // local elements only, no group reference, no derivation
         std::u16string name;
         Where pastLimit;
+        Where opened;
+    };
+    struct Derived {
+        std::u16string base;
+        Where place;
     };
     struct Large {
         bool unique; // every particle attributed uniquely by construction
@@ -256,6 +367,11 @@ private:
     std::vector<Large> m_large;
     std::set<std::u16string> m_bases;    // local names of the types derived from
     std::vector<std::u16string> m_names; // the open elements' names (empty outside the schema namespace)
+    std::map<std::u16string, Derived> m_derivedFrom; // named complex types derived from another
+    std::vector<std::u16string> m_derivedOrder;      // their names in the document's order
+    std::set<std::u16string> m_complexTypes;         // the named complex types
+    std::map<std::u16string, Where> m_redefined;     // redefined types derived from their old selves
+    std::u16string m_longChainType;
 };
 
 } // namespace
@@ -269,12 +385,22 @@ bool IsNumberTooLargeText(std::u16string_view message) {
     return message.size() > ending.size() && message.substr(message.size() - ending.size()) == ending;
 }
 
+std::u16string ComplexDerivationTooDeepText(std::u16string_view type) {
+    return u"The type '" + std::u16string(type) + u"' derives from its base through more than " +
+           std::u16string(kMaxComplexDerivationStepsText) + kComplexDerivationTooDeepEnding;
+}
+
+bool IsComplexDerivationTooDeepText(std::u16string_view message) {
+    const std::u16string_view ending = kComplexDerivationTooDeepEnding;
+    return message.size() > ending.size() && message.substr(message.size() - ending.size()) == ending;
+}
+
 bool IsDerivationTooDeepText(std::u16string_view message) {
     const std::u16string_view ending = kDerivationTooDeepEnding;
     return message.size() > ending.size() && message.substr(message.size() - ending.size()) == ending;
 }
 
-LSchemaDocumentCheck CheckSchemaDocument(const InputSource& source) {
+LSchemaDocumentCheck CheckSchemaDocument(const InputSource& source, LComplexDerivations* derivations) {
     LSchemaDocumentCheck check;
     RefusalCatcher catcher;
     try {
@@ -297,7 +423,7 @@ LSchemaDocumentCheck CheckSchemaDocument(const InputSource& source) {
         }
         parser.removeAdvDocHandler(&counter);
         if (parsed && !catcher.m_refusal)
-            counter.Decide(source.getSystemId(), source.getPublicId(), check);
+            counter.Decide(source.getSystemId(), source.getPublicId(), check, derivations);
     } catch (...) {
         // A document that cannot be read or parsed is the real parse's to report.
     }

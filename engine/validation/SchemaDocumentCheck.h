@@ -18,7 +18,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -58,6 +60,17 @@ inline constexpr const char16_t* kDerivationTooDeepEnding =
     u"schema is refused";
 bool IsDerivationTooDeepText(std::u16string_view message);
 
+// Complex types more than this many steps of extension or restriction from their root are
+// refused: the library copies each base's declarations into the derived type in time growing with
+// the cube of the chain, and its check of unique particle attribution with the fourth power.
+inline constexpr std::size_t kMaxComplexDerivationSteps = 100;
+inline constexpr const char16_t* kMaxComplexDerivationStepsText = u"100";
+inline constexpr const char16_t* kComplexDerivationTooDeepEnding =
+    u" steps of extension or restriction, more than the validator follows: the document is not checked";
+// "The type 'T' derives from its base through more than 100 steps of extension or restriction, ...".
+std::u16string ComplexDerivationTooDeepText(std::u16string_view type);
+bool IsComplexDerivationTooDeepText(std::u16string_view message);
+
 struct LSchemaDocumentCheck {
     // A limit passed, at the place of the element past it: the document is refused.
     std::unique_ptr<xercesc::SAXParseException> refusal;
@@ -67,9 +80,26 @@ struct LSchemaDocumentCheck {
     std::unique_ptr<xercesc::SAXParseException> largeModel;
 };
 
+// The derivations of named complex types met in the schema documents of one check so far, so that
+// a chain across documents (includes, redefinitions) is refused as one within a document is.
+struct LComplexDerivations {
+    struct Link {
+        std::u16string base;
+        std::u16string systemId;
+        std::uint64_t line = 0;
+        std::uint64_t column = 0;
+    };
+    std::map<std::u16string, Link> links;     // by the derived type's local name
+    std::set<std::u16string> complexTypes;    // local names of the named complex types
+    std::map<std::u16string, Link> redefined; // a type redefined by extending or restricting itself
+    std::map<std::u16string, std::size_t> redefinitions; // how many times
+};
+
 // Null members when the document stays within the limits or cannot be read (the real parse
-// reports that).
-LSchemaDocumentCheck CheckSchemaDocument(const xercesc::InputSource& source);
+// reports that). derivations, where given, gathers the document's with those of the check's
+// other documents, and a chain among them past the bound refuses the document.
+LSchemaDocumentCheck CheckSchemaDocument(const xercesc::InputSource& source,
+                                         LComplexDerivations* derivations = nullptr);
 
 // The refusal of a caller that always checks in full: CheckSchemaDocument's refusal, else its
 // large model.

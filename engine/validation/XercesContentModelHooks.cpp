@@ -195,23 +195,23 @@ using CheckAttribution = void (*)(void*, void*, void*, void*, void*);
 
 // Each step of derivation declares the base's elements again in the derived type's scope, and the
 // check of unique particle attribution looks each name up among all of its declarations: a chain
-// of N steps costs some N * N * N * N look-ups (400 steps ran 18 s before the step count ended
-// them). Types that far from their root are refused at once.
-constexpr int kMaxDerivationSteps = 100;
-
+// of N steps costs some N * N * N * N look-ups. The quick look at each schema document refuses
+// such chains within one document before the library reads it; chains across documents
+// (includes, redefinitions) end here.
 void CheckDerivationDepth(const void* self) {
     const auto* type = static_cast<const ComplexTypeInfo*>(self);
-    int steps = 0;
+    std::size_t steps = 0;
     for (const ComplexTypeInfo* base = type->getBaseComplexTypeInfo(); base && base != type;
          base = base->getBaseComplexTypeInfo())
-        if (++steps > kMaxDerivationSteps) {
-            const XMLCh* name = type->getTypeLocalName();
-            LPatternMatchGuard::Refuse(
-                FormatXercesMessage(u"The type '%s' derives from its base through more than %s steps of "
-                                    u"extension or restriction, "
-                                    u"more than the validator follows: the document is not checked",
-                                    {name ? std::u16string(name) : std::u16string(u"(anonymous)"),
-                                     DecimalText(static_cast<long long>(kMaxDerivationSteps))}));
+        if (++steps > kMaxComplexDerivationSteps) {
+            const XMLCh* local = type->getTypeLocalName();
+            std::u16string name = local ? std::u16string(local) : std::u16string(u"(anonymous)");
+            // The library names each redefined version of a type by its name and one more "_rdfn".
+            constexpr std::u16string_view kRedefined = u"_rdfn";
+            while (name.size() > kRedefined.size() &&
+                   std::u16string_view(name).substr(name.size() - kRedefined.size()) == kRedefined)
+                name.resize(name.size() - kRedefined.size());
+            LPatternMatchGuard::Refuse(ComplexDerivationTooDeepText(name));
         }
 }
 
