@@ -30,6 +30,8 @@ LDocumentInterface* OpenDocument(LDocumentOpenServices& services, LAppSettingsDa
         if (settings.m_ShowLargeFileInfoDlg && services.QueryFileSize(path, size) &&
             size >= kLargeFileInfoSize) {
             settings.m_ShowLargeFileInfoDlg = !services.ShowLargeFileInfoDialog();
+            if (!settings.m_ShowLargeFileInfoDlg)
+                settings.SaveChoice();
             // The session ended while the dialog showed: a large file is not read any more.
             if (IsSessionEnding())
                 return nullptr;

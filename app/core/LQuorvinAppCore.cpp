@@ -376,6 +376,7 @@ void LQuorvinAppCore::RemoveRecoveryCopies() {
 
 void LQuorvinAppCore::MarkFeedbackDialogShown() {
     m_settings.m_FeedbackDlgShown = true;
+    m_settings.SaveChoice();
 }
 
 void LQuorvinAppCore::SaveSettings() {

@@ -79,6 +79,7 @@ void LAppHelpAndExamples::ShowExampleFilesDialog() {
     const int answer = dialog.ShowModal();
     // "Don't show this dialog again" holds whether the user opened examples or not.
     m_settings.m_ShowOpenSampleFilesDlg = dialog.m_dontShowAgain == 0;
+    m_settings.SaveChoice();
     if (answer != wxID_OK)
         return;
     LExampleChoice choice;

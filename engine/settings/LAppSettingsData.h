@@ -48,6 +48,10 @@ public:
     // value another program saved meanwhile thus stays, unless this record changed it too.
     // Without a Load every field is written. False when nothing could be written.
     bool Save() const;
+    // Saves at once a choice the user just made (a dialog's "Don't show this dialog again"), so
+    // that it holds however the session ends. Nothing for a record that names no key. False
+    // when it could not be written; the save at the end of the session tries again and says so.
+    bool SaveChoice() const { return m_RegistryKey.empty() || Save(); }
     // Fills empty tool paths with their defaults below the program folder.
     void SetDefaultToolPaths(std::u16string_view programFolder, std::u16string_view programFilesFolder);
 

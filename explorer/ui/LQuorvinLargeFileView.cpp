@@ -400,6 +400,7 @@ bool LQuorvinLargeFileView::TakeEditNotice() {
     if (!services || services->GetSettings().m_LargeEditInfoShown)
         return false;
     services->GetSettings().m_LargeEditInfoShown = true;
+    services->GetSettings().SaveChoice();
     return true;
 }
 

@@ -478,6 +478,13 @@ private:
         std::u16string close;               // the end tag
         bool formatted = true;              // line breaks and indentation go between children
         bool layout = false;                // the blanks between its children as read were layout
+        // Children added between two read ones: the run's bounds (content child indices) and,
+        // where those two were neighbours on one line, the blanks that stood between them.
+        std::size_t runFrom = 0;
+        std::size_t runTo = 0;
+        bool runOnOneLine = false;
+        std::u16string runGap;
+        std::u16string ownLine; // a line break and the indent of a child laid out anew
     };
 
     std::u16string_view Slice(std::uint32_t from, std::uint32_t to) const {
@@ -506,8 +513,15 @@ private:
         }
     }
     bool Blank(char16_t c) const { return IsLayoutBlank(c, m_version == LXMLVersion::V11); }
-    // What goes between two content children of the frame's box.
-    std::u16string_view Gap(const Frame& frame, const LGridBox* before, const LGridBox* child) const;
+    bool HasLineBreak(std::u16string_view run) const {
+        return std::any_of(run.begin(), run.end(),
+                           [this](char16_t c) { return Blank(c) && c != u' ' && c != u'\t'; });
+    }
+    // What goes between two content children of the frame's box; index: the child's.
+    std::u16string_view Gap(Frame& frame, const LGridBox* before, const LGridBox* child,
+                            std::size_t index) const;
+    // Finds the run of added children about index and whether it stands on one line.
+    void FindRun(Frame& frame, std::size_t index) const;
     // The blanks of layout that stood just before or just after a child as read.
     std::u16string_view BlanksBefore(const LGridBox* child) const {
         std::uint32_t from = child->GetSource().start;
@@ -561,13 +575,64 @@ std::u16string LayoutWriter::LineIndentAt(std::uint32_t pos) {
     return std::u16string(m_text.substr(start, end - start));
 }
 
-std::u16string_view LayoutWriter::Gap(const Frame& frame, const LGridBox* before,
-                                      const LGridBox* child) const {
+void LayoutWriter::FindRun(Frame& frame, std::size_t index) const {
+    const std::vector<LGridBox*>& children = frame.box->Children();
+    auto read = [&](std::size_t i) { return !IsAttribute(children[i]) && InPlace(children[i], frame.box); };
+    std::size_t from = index;
+    while (from > 0 && !read(from - 1))
+        --from;
+    std::size_t to = index;
+    while (to < children.size() && !read(to))
+        ++to;
+    frame.runFrom = from;
+    frame.runTo = to;
+    frame.runOnOneLine = false;
+    // What bounds the run as read: the read children about it, else the element's tags.
+    const Source& own = frame.box->GetSource();
+    const bool element = frame.box->GetKind() != kGridBoxDocument;
+    std::uint32_t left = 0;
+    std::uint32_t right = 0;
+    if (from > 0)
+        left = children[from - 1]->GetSource().end;
+    else if (element)
+        left = own.innerStart;
+    else
+        return;
+    if (to < children.size())
+        right = children[to]->GetSource().start;
+    else if (element)
+        right = own.innerEnd;
+    else
+        return;
+    if (from == 0 && to == children.size())
+        return;
+    if (left > right || right > m_text.size()) // moved about: no line to keep
+        return;
+    const std::u16string_view between = Slice(left, right);
+    frame.runOnOneLine = !HasLineBreak(between);
+    // Beside a tag: what stands between read neighbours.
+    if (from > 0 && to < children.size())
+        frame.runGap.assign(BlanksAfter(children[from - 1]));
+    else
+        frame.runGap = frame.separator;
+}
+
+std::u16string_view LayoutWriter::Gap(Frame& frame, const LGridBox* before, const LGridBox* child,
+                                      std::size_t index) const {
     const bool beforeRead = InPlace(before, frame.box);
     const bool childRead = InPlace(child, frame.box);
     if (beforeRead && childRead && child->GetSource().index == before->GetSource().index + 1)
         return Slice(before->GetSource().end, child->GetSource().start); // neighbours as read
-    if (!frame.layout || !frame.formatted || (!beforeRead && !childRead))
+    if (!frame.layout || !frame.formatted)
+        return frame.separator;
+    // Added where the text holds the neighbours on one line: on that line too.
+    if (!beforeRead || !childRead) {
+        if (frame.runTo == frame.runFrom || index < frame.runFrom || index > frame.runTo)
+            FindRun(frame, childRead ? index - 1 : index);
+        if (frame.runOnOneLine)
+            return frame.runGap;
+    }
+    if (!beforeRead && !childRead)
         return frame.separator;
     // Something between them was deleted: what followed the first; a child added after one
     // that was read lines up with it; one read after one added keeps what stood before it.
@@ -577,6 +642,12 @@ std::u16string_view LayoutWriter::Gap(const Frame& frame, const LGridBox* before
     // Outside the root a node added beside one that starts the text goes on a line of its own.
     if (blanks.empty() && frame.box->GetKind() == kGridBoxDocument)
         return frame.separator;
+    // After one that is not the first on its line: a line of its own.
+    if (beforeRead && !HasLineBreak(blanks) && frame.box->GetKind() != kGridBoxDocument) {
+        frame.ownLine.assign(m_newLine);
+        frame.ownLine.append(frame.childIndent);
+        return frame.ownLine;
+    }
     return blanks;
 }
 
@@ -806,7 +877,7 @@ void LayoutWriter::Write(const LGridBox* document) {
             if (before == nullptr)
                 m_out.append(frame.leading);
             else
-                m_out.append(Gap(frame, before, child));
+                m_out.append(Gap(frame, before, child, frame.next - 1));
             frame.previous = child;
             const std::u16string indent = frame.childIndent;
             const bool formatted = frame.formatted;

@@ -531,15 +531,22 @@ TEST(OpenDocument, TheTextStartIsReadOnlyWhereItDecidesACheck) {
     }
 }
 
-TEST(OpenDocument, DontShowAgainSticksForTheNextLargeFile) {
+TEST(OpenDocument, DontShowAgainSticksForTheNextLargeFileAndIsStoredAtOnce) {
     FakeOpenServices services;
     services.files[u"/d/big1.xml"] = {6'000'000};
     services.files[u"/d/big2.xml"] = {6'000'000};
     services.tickDontShowAgain = true;
     LAppSettingsData settings;
+    settings.SetRegistryKey(kSettingsRegistryKey);
     settings.m_ShowLargeFileInfoDlg = true;
+    ASSERT_TRUE(settings.Save());
     OpenDocument(services, settings, u"/d/big1.xml", nullptr, -1);
     EXPECT_FALSE(settings.m_ShowLargeFileInfoDlg);
+    // In the store at once, however the session ends.
+    LAppSettingsData stored;
+    stored.SetRegistryKey(kSettingsRegistryKey);
+    ASSERT_TRUE(stored.Load());
+    EXPECT_FALSE(stored.m_ShowLargeFileInfoDlg);
     services.calls.clear();
     OpenDocument(services, settings, u"/d/big2.xml", nullptr, -1);
     EXPECT_EQ(services.calls.front(), "open");

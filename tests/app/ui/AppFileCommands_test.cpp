@@ -421,11 +421,18 @@ TEST_F(AppFileCommands, TheExampleFilesDialogOpensThePurchaseOrderBesideItsSchem
     // Told not to: no dialog (one would fail the test).
     help.ShowExampleFilesDialog();
 
-    // "Don't show this dialog again" with Cancel: nothing more opens, and the dialog stays away.
+    // "Don't show this dialog again" with Cancel: nothing more opens, and the dialog stays away;
+    // the store holds the choice as the dialog closes, not only after a normal exit.
+    m_settings.SetRegistryKey(kSettingsRegistryKey);
     m_settings.m_ShowOpenSampleFilesDlg = true;
+    ASSERT_TRUE(m_settings.Save());
     AnswerExamplesDialog({{"Don't show this dialog again", true}}, wxID_CANCEL, nullptr);
     help.ShowExampleFilesDialog();
     EXPECT_FALSE(m_settings.m_ShowOpenSampleFilesDlg);
+    LAppSettingsData stored;
+    stored.SetRegistryKey(kSettingsRegistryKey);
+    ASSERT_TRUE(stored.Load());
+    EXPECT_FALSE(stored.m_ShowOpenSampleFilesDlg);
     EXPECT_EQ(editor->Documents().size(), 2u);
     help.ShowExampleFilesDialog();
 }

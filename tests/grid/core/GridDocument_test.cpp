@@ -1225,7 +1225,7 @@ TEST_F(GridDocument, XMLEditsKeepTheDocumentsLayout) {
          [&] { m_grid.SetPartText(at(u"doc/p")->Children()[2], u" & more", kGridPartValue); },
          replaced(u" &e; tail", u" &amp; more")},
         {"element inserted", [&] { addElement(u"doc", 4, u"phone", u"555"); },
-         replaced(u"<zip>90952</zip>", u"<zip>90952</zip>\n      <phone>555</phone>")},
+         replaced(u"<zip>90952</zip>", u"<zip>90952</zip><phone>555</phone>")},
         {"element with a child inserted last",
          [&] {
              addElement(u"doc", 7, u"z", nullptr);
@@ -1277,6 +1277,30 @@ TEST_F(GridDocument, XMLEditsKeepTheDocumentsLayout) {
     ASSERT_TRUE(Load(u"<r>\r\n\t<a>1</a>\r\n</r>\r\n"));
     addElement(u"r", 1, u"b", u"x\ny");
     EXPECT_EQ(U8(ViewText()), "<r>\r\n\t<a>1</a>\r\n\t<b>x\r\ny</b>\r\n</r>\r\n");
+    // Added between neighbours the text holds on one line: on that line, with the blanks that
+    // stood between them; after the last of such a line: on a line of its own.
+    const char16_t* run = u"<r>\n  <a>1</a><b>2</b>\n  <c>3</c>\n</r>\n";
+    struct OneLine {
+        const char16_t* text;
+        std::vector<std::size_t> at; // where z elements go, one after another
+        const char* written;
+    } oneLine[] = {
+        {run, {1}, "<r>\n  <a>1</a><z>9</z><b>2</b>\n  <c>3</c>\n</r>\n"},
+        {run, {1, 2}, "<r>\n  <a>1</a><z>9</z><z>9</z><b>2</b>\n  <c>3</c>\n</r>\n"},
+        {run, {2}, "<r>\n  <a>1</a><b>2</b>\n  <z>9</z>\n  <c>3</c>\n</r>\n"},
+        {run, {0}, "<r>\n  <z>9</z>\n  <a>1</a><b>2</b>\n  <c>3</c>\n</r>\n"},
+        {u"<r>\r\n\t<n>0</n><m/>\r\n</r>\r\n", {1}, "<r>\r\n\t<n>0</n><z>9</z><m/>\r\n</r>\r\n"},
+        {u"<r><a/> <b/></r>", {1}, "<r><a/> <z>9</z> <b/></r>"},
+        {u"<r><a/> <b/></r>", {2}, "<r><a/> <b/> <z>9</z></r>"},
+        {u"<r><a/> <b/></r>", {0}, "<r><z>9</z> <a/> <b/></r>"},
+    };
+    for (const OneLine& c : oneLine) {
+        SCOPED_TRACE(U8(c.text) + " at " + std::to_string(c.at.front()));
+        ASSERT_TRUE(Load(c.text));
+        for (std::size_t index : c.at)
+            addElement(u"r", index, u"z", u"9");
+        EXPECT_EQ(U8(ViewText()), c.written);
+    }
 }
 
 // Whatever is deleted or added, the text in the document's layout reads back as the same boxes
