@@ -57,8 +57,8 @@ TEST(JavaExit, AProgramEndsCleanlyWhileJavaWorkStillRuns) {
     qv::test::ProgramOptions options;
     options.env = {std::string(kChildVariable) + "=1"};
     options.timeLimit = std::chrono::minutes(3);
-    const qv::test::ProgramRun child =
-        qv::test::RunProgram({SelfPath(), "--gtest_filter=JavaExit.ChildEndsWithJavaWorkStillRunning"}, options);
+    const qv::test::ProgramRun child = qv::test::RunProgram(
+        {SelfPath(), "--gtest_filter=JavaExit.ChildEndsWithJavaWorkStillRunning"}, options);
     ASSERT_TRUE(child.started);
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
     EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out;
