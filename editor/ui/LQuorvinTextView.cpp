@@ -23,6 +23,7 @@
 #include "engine/settings/LEditorFont.h"
 #include "engine/xpath/LXPathDocument.h"
 #include "engine/xpath/LXPathEvaluator.h"
+#include "grid/ui/ClipboardQuestion.h"
 #include "platform/Utf.h"
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
 
@@ -889,7 +890,7 @@ bool LQuorvinTextView::CanCopy() {
 }
 
 bool LQuorvinTextView::CanPaste() {
-    return m_component->CanPaste();
+    return qv::ui::AskWhetherPastePossible([this] { return m_component->CanPaste(); });
 }
 
 void LQuorvinTextView::Undo() {

@@ -8,6 +8,7 @@
 #include <wx/stc/stc.h>
 
 #include "editor/core/EditCommandIds.h"
+#include "grid/ui/ClipboardQuestion.h"
 #include "platform/Utf.h"
 
 using namespace editcmd;
@@ -129,7 +130,7 @@ bool LQuorvinXPathPane::IsEditCommandEnabled(int commandId) const {
     case kCut:
         return m_editor->GetSelectionEnd() > m_editor->GetSelectionStart();
     case kPaste:
-        return m_editor->CanPaste();
+        return qv::ui::AskWhetherPastePossible([this] { return m_editor->CanPaste(); });
     case kSelectAll:
         return true;
     case kUndo:

@@ -460,6 +460,12 @@ bool LJavaRuntime::Load(std::u16string_view libraryPath) {
     }
     m_module = module; // never unloaded: a JVM cannot be unloaded from a running process
     m_libraryPath = path;
+    // The library's own static objects (its collectors' timers among them) are destroyed at exit
+    // in the reverse order of their making, and they were made just now: a VM still running when
+    // they go crashes at its next collection. Ending the VM from a handler made after them runs
+    // before they go.
+    if (this == &GetJavaRuntime())
+        std::atexit([] { GetJavaRuntime().Shutdown(); });
     return true;
 }
 

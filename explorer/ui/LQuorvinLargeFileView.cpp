@@ -13,6 +13,7 @@
 #include "engine/settings/LEditorFont.h"
 #include "engine/validation/LDocumentLoader.h"
 #include "explorer/core/LargeFileChecks.h"
+#include "grid/ui/ClipboardQuestion.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
 
@@ -164,7 +165,8 @@ bool LQuorvinLargeFileView::CanCopy() {
 }
 
 bool LQuorvinLargeFileView::CanPaste() {
-    return m_window->CanEdit() && m_window->GetText()->CanPaste();
+    return m_window->CanEdit() &&
+           qv::ui::AskWhetherPastePossible([this] { return m_window->GetText()->CanPaste(); });
 }
 
 void LQuorvinLargeFileView::Undo() {

@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "editor/core/LJSONLexer.h"
@@ -25,6 +26,7 @@
 #include "platform/Utf.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
+#include "tests/support/gui/XClipboardOwner.h"
 
 namespace {
 
@@ -771,3 +773,27 @@ TEST_F(GotoLineDialog, TakesLinesFrom1To999999999) {
 }
 
 } // namespace
+
+// "Can paste?" waits for the clipboard's owner in a loop that runs timers. A timer that asks again
+// from inside that wait (an update handler under a pump) gets the last answer at once instead of a
+// second question, which wx refuses as reentrancy.
+TEST_F(TextView, APasteQuestionAskedInsideAnotherGetsTheLastAnswer) {
+    qv::test::gui::XClipboardOwner owner;
+    ASSERT_TRUE(owner.ok());
+    bool askedInside = false;
+    bool insideAnswer = true;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (askedInside || !owner.WaitForRequest(0ms))
+            return;
+        askedInside = true;
+        insideAnswer = m_view.CanPaste();
+        owner.RefuseRequest();
+    });
+    timer.Start(10);
+    const bool answer = m_view.CanPaste();
+    timer.Stop();
+    ASSERT_TRUE(askedInside) << "the owner was never asked";
+    EXPECT_FALSE(insideAnswer) << "no answer had come yet: the last one, nothing to paste";
+    EXPECT_FALSE(answer) << "the owner offered nothing";
+}

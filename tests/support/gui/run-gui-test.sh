@@ -24,9 +24,20 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/qv-x-XXXXXX") || exit 1
 server=""
 wm=""
+# Asks a helper to end and waits 5 s at most before it is killed: a manager or server stuck in a
+# wait of its own must not hold the run (and the test's verdict) until the test runner's time-out.
+stop() {
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -9 "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
 cleanup() {
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+    [ -n "$wm" ] && stop "$wm"
+    [ -n "$server" ] && stop "$server"
     rm -rf "$work"
 }
 trap cleanup EXIT
