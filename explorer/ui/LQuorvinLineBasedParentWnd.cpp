@@ -197,6 +197,7 @@ void LQuorvinLineBasedParentWnd::CreateControls() {
     m_buffer.text = m_text;
     SetComponent(m_text);
     m_encoding->Disable();
+    m_encodingLabel->Disable();
 
     m_encoding->Bind(wxEVT_CHOICE, &LQuorvinLineBasedParentWnd::OnEncoding, this);
     m_editButton->Bind(wxEVT_BUTTON, &LQuorvinLineBasedParentWnd::OnEditButton, this);
@@ -251,6 +252,7 @@ bool LQuorvinLineBasedParentWnd::OpenFile(const std::u16string& path) {
     m_lineCount->SetLabel(wxString());
     m_lineEnding->SetLabel(wxString());
     m_encoding->Disable();
+    m_encodingLabel->Disable();
     m_editButton->Disable();
     const std::uint64_t size = FileSize(path);
     std::shared_ptr<LLargeFileViewerCore> core = m_core;
@@ -346,6 +348,7 @@ void LQuorvinLineBasedParentWnd::UpdateEditControls() {
     const bool editing = m_core->IsEditMode();
     // A search takes no other input: the box would look as if it did.
     m_encoding->Enable(open && !editing && !m_searching);
+    m_encodingLabel->Enable(m_encoding->IsEnabled());
     if (busy) {
         // The copy or the save runs: the button cancels it while that is still safe.
         m_editButton->SetLabel("Cancel");

@@ -145,6 +145,7 @@ public:
     LLargeFileTextCtrl* GetText() const { return m_text; }
     LLineSelector* GetGutter() const { return m_gutter; }
     wxChoice* GetEncodingBox() const { return m_encoding; }
+    wxStaticText* GetEncodingLabel() const { return m_encodingLabel; }
     wxButton* GetEditButton() const { return m_editButton; }
     wxStaticText* GetLineCountLabel() const { return m_lineCount; }
     wxStaticText* GetLineEndingLabel() const { return m_lineEnding; }

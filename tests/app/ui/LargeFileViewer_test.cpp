@@ -276,6 +276,7 @@ TEST_F(LargeFileViewerPage, PageOpensScrollsSearchesAndChecksAFile) {
     EXPECT_EQ(Label(m_viewer->GetLineCountLabel()), "Lines: 12.003");
     EXPECT_EQ(Label(m_viewer->GetLineEndingLabel()), "Line ending: LF");
     EXPECT_EQ(m_viewer->GetEncodingBox()->GetStringSelection().utf8_string(), "UTF-8");
+    EXPECT_TRUE(m_viewer->GetEncodingBox()->IsEnabled() && m_viewer->GetEncodingLabel()->IsEnabled());
     EXPECT_EQ(m_viewer->GetPathField()->GetValue().utf8_string(), file.string());
     EXPECT_FALSE(m_viewer->GetEditButton()->IsShown()) << "the page does not edit";
     EXPECT_FALSE(m_frame->GetProgressGauge()->IsShown()) << "the gauge goes with the scan";
@@ -549,6 +550,7 @@ TEST_F(LargeFileViewerPage, WithoutAFileOnlyTheSearchOptionsAreEnabled) {
     EXPECT_TRUE(pane->GetFindEdit()->IsEnabled());
     EXPECT_FALSE(pane->GetReplaceEdit()->IsEnabled());
     EXPECT_FALSE(m_viewer->GetEncodingBox()->IsEnabled());
+    EXPECT_FALSE(m_viewer->GetEncodingLabel()->IsEnabled()) << "grey with its box";
     EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kGoToLine)));
     EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kFileReload))) << "Reload with nothing to reload";
     Pump(100ms);
@@ -653,6 +655,7 @@ TEST_F(LargeFileDocument, ClosingWithTypedEditsAsksFirst) {
         EXPECT_EQ(window->GetText()->GetSelectedText().utf8_string(), selected) << "the lines read again";
         EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kCheckXMLWellFormed))) << "no checks while editing";
         EXPECT_FALSE(window->GetEncodingBox()->IsEnabled()) << "no other encoding while editing";
+        EXPECT_FALSE(window->GetEncodingLabel()->IsEnabled()) << "grey with its box";
         EXPECT_EQ(window->GetEditButton()->GetLabel().utf8_string(), "Save changes");
         EXPECT_EQ(FilesIn(folder), 2u) << "the working copy beside the file";
         TypeOverLine(window, 7, "changed");
