@@ -4,6 +4,7 @@
 #include "cli/LTaskEngine.h"
 #include "engine/dsig/LDSIGSignTask.h"
 #include "engine/dsig/LDSIGVerifyTask.h"
+#include "engine/util/RunLedger.h"
 
 namespace {
 
@@ -49,6 +50,11 @@ std::unique_ptr<LValidateResults> Sign(LTaskElement* task, const std::u16string&
     if (sign->Run()) {
         results->m_done = true;
         results->m_valid = true;
+        // Another file's or unit's signature would replace it: what this one made stays. A file
+        // signed in place stays open to the units after.
+        const std::u16string& written = sign->m_writtenOutput.empty() ? output : sign->m_writtenOutput;
+        if (sign->m_ledger && written != input)
+            sign->m_ledger->Add(written, u"the run wrote it from " + input);
     } else {
         results->m_generalMessage = sign->m_message;
     }

@@ -1263,13 +1263,9 @@ TEST(BatchMode, ARunRemovesTheSparesOfKilledRuns) {
               (std::vector<std::string>{".out.xml.qv-mine00", "out.xml"}));
 }
 
-// Signing and verifying run in the program that signs; the console tool hands the batch over
-// before it prints anything. Signed files are checked by xmlsec1.
-TEST(BatchMode, SigningUnitsAreHandedToTheSigningProgram) {
-    BatchFolder folder;
-    const fs::path keys = KeyDir();
-    ASSERT_FALSE(keys.empty());
-    // The certificate list and store of a user who imported rsa.p12 with a password file.
+// The certificate list and store of a user who imported rsa.p12 with a password file, "Batch
+// Signer", under the folder's home: the environment that finds them.
+std::vector<std::string> ImportBatchSigner(const BatchFolder& folder) {
     const fs::path home = folder.root() / "home";
     const std::vector<std::string> env = {"HOME=" + home.string(),
                                           "XDG_CONFIG_HOME=" + (home / "config").string(),
@@ -1281,7 +1277,19 @@ TEST(BatchMode, SigningUnitsAreHandedToTheSigningProgram) {
         RunProgram({(BuildDir() / "bin/qv-cert").string(), "add", "--password-file", passwordFile.string(),
                     "Batch Signer", KeyFile("rsa.p12").string()},
                    options);
-    ASSERT_EQ(imported.exitCode, 0) << imported.out << imported.err;
+    EXPECT_EQ(imported.exitCode, 0) << imported.out << imported.err;
+    return env;
+}
+
+// Signing and verifying run in the program that signs; the console tool hands the batch over
+// before it prints anything. Signed files are checked by xmlsec1.
+TEST(BatchMode, SigningUnitsAreHandedToTheSigningProgram) {
+    BatchFolder folder;
+    const fs::path keys = KeyDir();
+    ASSERT_FALSE(keys.empty());
+    ProgramOptions options;
+    options.env = ImportBatchSigner(folder);
+    ASSERT_FALSE(testing::Test::HasFailure());
 
     const fs::path settings = folder.WriteSettings(
         R"(<log_document path="../logs/out.xml"/><options omit_time="true"/>)" +
@@ -1309,6 +1317,38 @@ TEST(BatchMode, SigningUnitsAreHandedToTheSigningProgram) {
     const std::string log = ReadFileBytes(folder.root() / "logs/out.xml");
     EXPECT_NE(log.find("<error>Signing and verifying need the program " +
                        (folder.root() / "bin/quorvin-batch").string() + ", which is not installed.</error>"),
+              std::string::npos)
+        << log;
+}
+
+// Two signings of one run that would write one file: the later one is refused, naming the input
+// the file was signed from, and what the first wrote stays.
+TEST(BatchMode, SigningsOfOneRunNeverReplaceEachOther) {
+    BatchFolder folder;
+    ASSERT_FALSE(KeyDir().empty());
+    ProgramOptions options;
+    options.env = ImportBatchSigner(folder);
+    ASSERT_FALSE(testing::Test::HasFailure());
+    const fs::path root = folder.root();
+    fs::create_directories(root / "data/first");
+    fs::create_directories(root / "data/second");
+    WriteFileBytes(root / "data/first/n.xml", "<first/>");
+    WriteFileBytes(root / "data/second/n.xml", "<second/>");
+    const std::string parameters =
+        R"(<parameters certificate_name="batch signer" output_postfix="_signed" signature_type="enveloped"/>)";
+    const fs::path settings =
+        folder.WriteSettings(R"(<log_document path="../logs/out.xml"/><options omit_time="true"/>)" +
+                             Unit(R"(type="dsigsign" output_folder="@DATA@/signed" overwrite="true")",
+                                  "first", "xml", parameters) +
+                             Unit(R"(type="dsigsign" output_folder="@DATA@/signed" overwrite="true")",
+                                  "second", "xml", parameters));
+    options.cwd = root / "settings";
+    const ProgramRun run = RunProgram({Tool().string(), "settings.xml"}, options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadFileBytes(root / "data/signed/n_signed.xml").find("<first>"), std::string::npos);
+    const std::string log = folder.Masked(root / "logs/out.xml");
+    EXPECT_NE(log.find("<general>Unable to write output file to @ROOT@/data/signed/n_signed.xml\nReason: "
+                       "the run wrote it from @ROOT@/data/first/n.xml</general>"),
               std::string::npos)
         << log;
 }
