@@ -6,23 +6,35 @@
 #include <functional>
 #include <string>
 
+#include "app/core/DocumentServices.h"
 #include "app/core/MainWindowLayout.h"
 #include "editor/core/DocumentKinds.h"
 #include "editor/core/LResultsPublish.h"
 
 class LDocumentInterface;
+class LDocumentLoader;
 class LQuorvinDocument;
 class LQuorvinEditorParentWnd;
 class LQuorvinFindReplacePane;
 class LQuorvinViewFactory;
 class LValidateResults;
+class LXPathEvaluator;
 struct LFindRequest;
 struct LFindSettings;
 
-// The editor in the Editor page and its documents (LAppEditor).
-class LEditorDocuments {
+// The kinds of document view that features above the editor give (the large-file view)
+// (LAppEditor).
+class LViewFactoryRegistry {
 public:
-    virtual ~LEditorDocuments() = default;
+    virtual ~LViewFactoryRegistry() = default;
+    // Null takes it away. Registered before documents open.
+    virtual void SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory) = 0;
+};
+
+// The editor in the Editor page and its documents, with what their views are given from above
+// (their kinds' factories, the GUI thread's XPath evaluator, the JSON pointer toggle) (LAppEditor).
+class LEditorDocuments : public LViewFactoryRegistry {
+public:
     // Null: no window (before it, at exit).
     virtual LQuorvinEditorParentWnd* GetEditor() const = 0;
     // The Editor page's active document; null without one.
@@ -34,6 +46,14 @@ public:
     virtual bool CloseDocument(LQuorvinDocument* document, bool noPrompt) = 0;
     // False when one stays open.
     virtual bool CloseAllDocuments() = 0;
+    // The validators' loader of documents: an open document's text with its unsaved edits, else
+    // the file.
+    virtual LDocumentLoader* GetDocumentLoader() = 0;
+    // The GUI thread's XPath evaluator, which the views use (null takes it away).
+    virtual void SetXPathEvaluator(LXPathEvaluator* evaluator) = 0;
+    // The application's "Display JSON pointer in status line" toggle (not saved).
+    virtual void SetJSONPointerInStatus(bool show) = 0;
+    virtual bool IsJSONPointerInStatus() = 0;
 };
 
 // Where a document the program made comes from: the source's path (empty: none), whose folder
@@ -80,14 +100,11 @@ public:
                                        const LResultsPublish& how) = 0;
 };
 
-// The kinds of document view that features above the editor give (the large-file view)
-// (LAppEditor).
-class LViewFactoryRegistry {
-public:
-    virtual ~LViewFactoryRegistry() = default;
-    // Null takes it away. Registered before documents open.
-    virtual void SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory) = 0;
-};
+// The document opener as commands that make, transform and change documents meet it: opening,
+// the open documents' texts and the checks after a change (LAppDocumentOpener).
+class LDocumentOpenerServices : public LDocumentOpening,
+                                public LStylesheetDocuments,
+                                public LDocumentCheckServices {};
 
 // The find pane as a page with a search of its own meets it (LAppFindReplace).
 class LPageSearchHost {

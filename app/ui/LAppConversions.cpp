@@ -55,14 +55,11 @@ std::vector<LConversionInput> ChosenFile(const std::u16string& title, const std:
 } // namespace
 
 LAppConversions::LAppConversions(const LAppGlueContext& context, LEditorDocuments& documents,
-                                 LDocumentOpening& opening, LStylesheetDocuments& stylesheets,
-                                 LCommandStateSource& commandState, LDocumentCheckServices& documentChecks,
-                                 LJSONPointerToggle& pointerToggle, LExplorerRunHost& runHost,
-                                 LDocumentEvents& events)
-    : m_documents(documents), m_opening(opening), m_stylesheets(stylesheets), m_commandState(commandState),
-      m_documentChecks(documentChecks), m_pointerToggle(pointerToggle), m_settings(context.settings),
-      m_colorTable(context.colorTable), m_runHost(runHost), m_subscription(events.Subscribe(*this)),
-      m_xslEngine(context.xslEngine) {}
+                                 LDocumentOpenerServices& opener, LCommandStateSource& commandState,
+                                 LExplorerRunHost& runHost, LDocumentEvents& events)
+    : m_documents(documents), m_opening(opener), m_stylesheets(opener), m_commandState(commandState),
+      m_documentChecks(opener), m_settings(context.settings), m_colorTable(context.colorTable),
+      m_runHost(runHost), m_subscription(events.Subscribe(*this)), m_xslEngine(context.xslEngine) {}
 
 LAppConversions::~LAppConversions() = default;
 
@@ -614,17 +611,17 @@ bool LAppConversions::CopyJSONPointer() {
 }
 
 void LAppConversions::ToggleJSONPointerInStatus() {
-    m_pointerToggle.SetJSONPointerInStatus(!m_pointerToggle.IsJSONPointerInStatus());
+    m_documents.SetJSONPointerInStatus(!m_documents.IsJSONPointerInStatus());
     ShowPointerStatus();
 }
 
 void LAppConversions::OnSelectionChanged(LDocumentInterface&) {
-    if (m_pointerToggle.IsJSONPointerInStatus())
+    if (m_documents.IsJSONPointerInStatus())
         ShowPointerStatus();
 }
 
 void LAppConversions::OnActiveDocumentChanged(LDocumentInterface*) {
-    if (m_pointerToggle.IsJSONPointerInStatus())
+    if (m_documents.IsJSONPointerInStatus())
         ShowPointerStatus();
 }
 
@@ -634,7 +631,7 @@ void LAppConversions::ShowPointerStatus() {
     // The grid shows its own path there.
     if (document && document->GetViewKind() == LViewKind::Grid)
         return;
-    if (m_pointerToggle.IsJSONPointerInStatus() && document &&
+    if (m_documents.IsJSONPointerInStatus() && document &&
         document->GetContentFormat() == LContentFormat::JSON) {
         // A view without pointers (the large-file view) gives no answer: the field says so.
         std::u16string pointer;

@@ -15,11 +15,10 @@
 #include "platform/UiHooks.h"
 
 LAppDocumentCommands::LAppDocumentCommands(LEditorDocuments& documents, LDocumentOpening& opening,
-                                           LPageCommandsRegistry& pages, LJSONPointerToggle& pointerToggle,
-                                           LAppReports& reports, LRecentFilesMenu& recentFiles,
-                                           qv::RegistryStore& store)
-    : m_documents(documents), m_opening(opening), m_pages(pages), m_pointerToggle(pointerToggle),
-      m_reports(reports), m_recent(recentFiles), m_store(store) {}
+                                           LPageCommandsRegistry& pages, LAppReports& reports,
+                                           LRecentFilesMenu& recentFiles, qv::RegistryStore& store)
+    : m_documents(documents), m_opening(opening), m_pages(pages), m_reports(reports), m_recent(recentFiles),
+      m_store(store) {}
 
 void LAppDocumentCommands::Attach(CMainFrame* frame) {
     m_frame = frame;
@@ -143,7 +142,7 @@ LDocumentCommandState LAppDocumentCommands::GetCommandState() const {
         return state;
     state.page = m_frame->GetSelectedPage();
     state.pageHasOwnCommands = m_pages.HasOwn(state.page);
-    state.jsonPointerInStatus = m_pointerToggle.IsJSONPointerInStatus();
+    state.jsonPointerInStatus = m_documents.IsJSONPointerInStatus();
     if (const LQuorvinResultsPane* pane = m_reports.GetResultsPane())
         state.resultsShown = pane->HasResults();
     if (LPageCommands* page = m_pages.For(state.page))

@@ -23,14 +23,7 @@ class LDocumentEvents;
 class LThreadJob;
 class wxWindow;
 
-class LAppEditor : public LEditorAppServices,
-                   public LEditorDocuments,
-                   public LViewFactoryRegistry,
-                   public LJSONPointerToggle,
-                   public LXSLEngineSource,
-                   public LFileAssociationStore,
-                   public LDocumentLoaderSource,
-                   public LXPathEvaluatorSlot {
+class LAppEditor : public LEditorAppServices, public LEditorDocuments, public LFileAssociationStore {
 public:
     // How a result's file is opened (OpenDocumentWithResults): the document opener's OpenDocument,
     // given as a function since the opener works on this editor.
@@ -51,20 +44,12 @@ public:
     bool CloseDocument(LQuorvinDocument* document, bool noPrompt) override;
     bool CloseAllDocuments() override;
 
-    // LJSONPointerToggle (IsJSONPointerInStatus with LEditorAppServices)
+    // (IsJSONPointerInStatus and GetDocumentLoader with LEditorAppServices)
     void SetJSONPointerInStatus(bool show) override { m_jsonPointerInStatus = show; }
-    // LViewFactoryRegistry
     void SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory) override;
-    // LXPathEvaluatorSlot
     void SetXPathEvaluator(LXPathEvaluator* evaluator) override { m_xpathEvaluator = evaluator; }
-    // LXSLEngineSource
-    std::shared_ptr<LXSLEngine> ShareXSLEngine() override {
-        return m_context.xslEngine ? m_context.xslEngine() : nullptr;
-    }
-    bool IsXSLEngineReady() const override { return !m_context.xslEngineReady || m_context.xslEngineReady(); }
 
-    // LEditorAppServices (GetDocumentLoader and LoadFileAssociation with LDocumentLoaderSource and
-    // LFileAssociationStore)
+    // LEditorAppServices (LoadFileAssociation with LFileAssociationStore)
     LAppSettingsData& GetSettings() override;
     const LFileExtensionList& GetFileExtensions() override;
     LColorTable& GetColorTable() override;
@@ -108,7 +93,9 @@ public:
     std::uint64_t GetStatusMessageSerial() override;
     const LRDFClassCatalog* GetClassCatalog() override { return m_context.classCatalog; }
     LQuorvinViewFactory* GetViewFactory(LViewKind kind) override;
-    LXSLEngine* GetXSLEngine() override { return ShareXSLEngine().get(); }
+    LXSLEngine* GetXSLEngine() override {
+        return m_context.xslEngine ? m_context.xslEngine().get() : nullptr;
+    }
 
 private:
     void OnBackgroundWorkDone(std::uint64_t jobId);

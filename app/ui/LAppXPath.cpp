@@ -16,9 +16,8 @@
 #include "json/pointer/JSONPointerEvaluation.h"
 
 LAppXPath::LAppXPath(LEditorDocuments& documents, LDocumentCheckServices& documentChecks,
-                     LXPathEvaluatorSlot& evaluatorSlot, LDocumentEvents& events,
-                     LXPathEvaluator::RuntimeSource runtime)
-    : m_documents(documents), m_documentChecks(documentChecks), m_evaluatorSlot(evaluatorSlot),
+                     LDocumentEvents& events, LXPathEvaluator::RuntimeSource runtime)
+    : m_documents(documents), m_documentChecks(documentChecks),
       m_runtime(runtime ? runtime : [] { return static_cast<LJavaRuntime*>(nullptr); }),
       m_guiEvaluator(m_runtime), m_alive(std::make_shared<LAppXPath*>(this)),
       m_subscription(events.Subscribe(*this)) {}
@@ -26,7 +25,7 @@ LAppXPath::LAppXPath(LEditorDocuments& documents, LDocumentCheckServices& docume
 LAppXPath::~LAppXPath() {
     m_alive.reset();
     m_queue.reset();
-    m_evaluatorSlot.SetXPathEvaluator(nullptr);
+    m_documents.SetXPathEvaluator(nullptr);
 }
 
 void LAppXPath::Attach(CMainFrame* frame) {
@@ -35,7 +34,7 @@ void LAppXPath::Attach(CMainFrame* frame) {
         m_queue.reset();
         m_waitingFor = 0;
         m_frame->SetEditReceiver(LEditTarget::XPathPane, nullptr);
-        m_evaluatorSlot.SetXPathEvaluator(nullptr);
+        m_documents.SetXPathEvaluator(nullptr);
     }
     m_frame = frame;
     m_pane = nullptr;
@@ -57,7 +56,7 @@ void LAppXPath::Attach(CMainFrame* frame) {
     frame->SetPaneWindow(LPane::XPath, m_pane);
     frame->SetEditReceiver(LEditTarget::XPathPane, this);
     frame->BindCommand(cmd::kEvaluateXPath, &LAppXPath::OnEvaluateCommand, this);
-    m_evaluatorSlot.SetXPathEvaluator(&m_guiEvaluator);
+    m_documents.SetXPathEvaluator(&m_guiEvaluator);
     UpdateCaption();
 }
 
