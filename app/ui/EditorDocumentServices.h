@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/core/DocumentServices.h"
 #include "app/core/MainWindowLayout.h"
@@ -13,12 +14,15 @@
 
 class LDocumentInterface;
 class LDocumentLoader;
+class LOpenDocuments;
 class LQuorvinDocument;
 class LQuorvinEditorParentWnd;
 class LQuorvinFindReplacePane;
 class LQuorvinViewFactory;
+class LReportCtrlValidatorWndParentInterface;
 class LValidateResults;
 class LXPathEvaluator;
+struct LEditorFont;
 struct LFindRequest;
 struct LFindSettings;
 
@@ -40,7 +44,20 @@ public:
     // The Editor page's active document; null without one.
     virtual LQuorvinDocument* GetActiveDocument() const = 0;
     // The open document with exactly this path, or null.
-    virtual LDocumentInterface* FindDocumentByPath(const std::u16string& path) = 0;
+    virtual LQuorvinDocument* FindDocumentByPath(const std::u16string& path) = 0;
+    // The open document that the interface stands for; null when it is not open here.
+    virtual LQuorvinDocument* FindDocument(const LDocumentInterface* document) const = 0;
+    // Every open document, in order of opening; none while the editor goes.
+    virtual std::vector<LQuorvinDocument*> ListDocuments() const = 0;
+    // Brings the document to the front of its group, with the keyboard when setFocus.
+    virtual void ActivateDocument(LQuorvinDocument* document, bool setFocus) = 0;
+    // The open documents as the recovery copies meet them; null: no window.
+    virtual LOpenDocuments* GetOpenDocuments() = 0;
+    // Who handles clicks on a document's rows in the Results pane (going to the result); null: no
+    // window.
+    virtual LReportCtrlValidatorWndParentInterface* GetResultRows() = 0;
+    // Who forgets a closing document's preview (the preview pane's glue); empty: nobody.
+    virtual void SetPreviewForgetter(std::function<void(LQuorvinDocument*)> forget) = 0;
     // Closes the document, asking first (unless noPrompt) when it is modified; false when it
     // stays open.
     virtual bool CloseDocument(LQuorvinDocument* document, bool noPrompt) = 0;
@@ -54,6 +71,15 @@ public:
     // The application's "Display JSON pointer in status line" toggle (not saved).
     virtual void SetJSONPointerInStatus(bool show) = 0;
     virtual bool IsJSONPointerInStatus() = 0;
+};
+
+// The editor's look that Tools > Options changes (LAppEditor).
+class LEditorAppearance {
+public:
+    virtual ~LEditorAppearance() = default;
+    virtual void ApplyFontToAllDocuments(const LEditorFont& font) = 0;
+    // Every document's grid view, shown or not.
+    virtual void ApplyGridCompactMode(bool compact) = 0;
 };
 
 // Where a document the program made comes from: the source's path (empty: none), whose folder

@@ -12,7 +12,6 @@
 #include "app/ui/WxText.h"
 #include "editor/core/LDocumentFile.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinView.h"
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
@@ -323,9 +322,7 @@ void LAppConversions::ApplyStylesheetToJSON() {
         Tell(kConversionRelativeStylesheetMessage, qv::MessageKind::Information);
         break;
     case Step::Transformed: {
-        LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-        if (LQuorvinDocument* stylesheet =
-                editor ? editor->FindDocumentByPath(outcome.transform.stylesheetPath) : nullptr) {
+        if (LQuorvinDocument* stylesheet = m_documents.FindDocumentByPath(outcome.transform.stylesheetPath)) {
             stylesheet->ClearResults();
         }
         if (LQuorvinDocument* output =

@@ -23,7 +23,10 @@ class LDocumentEvents;
 class LThreadJob;
 class wxWindow;
 
-class LAppEditor : public LEditorAppServices, public LEditorDocuments, public LFileAssociationStore {
+class LAppEditor : public LEditorAppServices,
+                   public LEditorDocuments,
+                   public LEditorAppearance,
+                   public LFileAssociationStore {
 public:
     // How a result's file is opened (OpenDocumentWithResults): the document opener's OpenDocument,
     // given as a function since the opener works on this editor.
@@ -40,7 +43,18 @@ public:
     // LEditorDocuments
     LQuorvinEditorParentWnd* GetEditor() const override { return m_editor; }
     LQuorvinDocument* GetActiveDocument() const override;
-    LDocumentInterface* FindDocumentByPath(const std::u16string& path) override;
+    LQuorvinDocument* FindDocumentByPath(const std::u16string& path) override;
+    LQuorvinDocument* FindDocument(const LDocumentInterface* document) const override;
+    std::vector<LQuorvinDocument*> ListDocuments() const override;
+    void ActivateDocument(LQuorvinDocument* document, bool setFocus) override;
+    LOpenDocuments* GetOpenDocuments() override;
+    LReportCtrlValidatorWndParentInterface* GetResultRows() override;
+    void SetPreviewForgetter(std::function<void(LQuorvinDocument*)> forget) override;
+
+    // LEditorAppearance
+    void ApplyFontToAllDocuments(const LEditorFont& font) override;
+    void ApplyGridCompactMode(bool compact) override;
+
     bool CloseDocument(LQuorvinDocument* document, bool noPrompt) override;
     bool CloseAllDocuments() override;
 

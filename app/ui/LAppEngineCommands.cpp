@@ -16,7 +16,6 @@
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/LAppReports.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LTransformWithXSLDlg.h"
 #include "editor/ui/QuorvinSchemaDialogs.h"
 #include "engine/results/LValidateResults.h"
@@ -112,8 +111,7 @@ void LAppEngineCommands::TransformXSL() {
 
 void LAppEngineCommands::TransformActiveDocument() {
     LQuorvinDocument* document = m_documents.GetActiveDocument();
-    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-    if (!document || !editor)
+    if (!document)
         return;
     LEditorDocumentInput input;
     input.path = document->GetPath();
@@ -234,8 +232,7 @@ void LAppEngineCommands::Schematron() {
     const LCommandTarget target = m_explorerPage.GetCommandTarget();
     if (target == LCommandTarget::ActiveDocument) {
         LQuorvinDocument* document = m_documents.GetActiveDocument();
-        LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-        if (!document || !editor)
+        if (!document)
             return;
         LEditorDocumentInput input;
         input.path = document->GetPath();

@@ -11,7 +11,6 @@
 #include "app/ui/EditorDocumentServices.h"
 #include "app/ui/SharedFonts.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "grid/ui/LGridView.h"
 #include "grid/ui/ShapedText.h"
 

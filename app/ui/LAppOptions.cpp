@@ -10,15 +10,14 @@
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/LQuorvinAppSettings.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "engine/results/LValidateResults.h"
 #include "explorer/ui/LQuorvinFileExplorerParentWnd.h"
 #include "grid/core/LGridColors.h"
 #include "platform/UiHooks.h"
 
-LAppOptions::LAppOptions(const LAppGlueContext& context, LEditorDocuments& documents,
+LAppOptions::LAppOptions(const LAppGlueContext& context, LEditorAppearance& editor,
                          LAppFileExplorer& explorer, LAppReports& reports)
-    : m_application(context.options), m_documents(documents), m_explorer(explorer), m_reports(reports) {}
+    : m_application(context.options), m_editor(editor), m_explorer(explorer), m_reports(reports) {}
 
 LAppOptions::~LAppOptions() = default;
 
@@ -90,13 +89,11 @@ void LAppOptions::CreateXSLEngine() {
 }
 
 void LAppOptions::ApplyFontToAllDocuments(const LEditorFont& font) {
-    if (LQuorvinEditorParentWnd* editor = m_documents.GetEditor())
-        editor->ApplyFontToAllDocuments(font);
+    m_editor.ApplyFontToAllDocuments(font);
 }
 
 void LAppOptions::ApplyGridCompactMode(bool compact) {
-    if (LQuorvinEditorParentWnd* editor = m_documents.GetEditor())
-        editor->ApplyGridCompactMode(compact);
+    m_editor.ApplyGridCompactMode(compact);
 }
 
 void LAppOptions::ApplyGridColors(const LColorTable& table) {

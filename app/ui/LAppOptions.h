@@ -11,7 +11,7 @@
 #include "app/core/OptionsSheet.h"
 
 class CMainFrame;
-class LEditorDocuments;
+class LEditorAppearance;
 class LAppFileExplorer;
 class LAppReports;
 class LQuorvinAppSettings;
@@ -21,7 +21,7 @@ struct LAppGlueContext;
 
 class LAppOptions : private LOptionsServices {
 public:
-    LAppOptions(const LAppGlueContext& context, LEditorDocuments& documents, LAppFileExplorer& explorer,
+    LAppOptions(const LAppGlueContext& context, LEditorAppearance& editor, LAppFileExplorer& explorer,
                 LAppReports& reports);
     ~LAppOptions() override;
     LAppOptions(const LAppOptions&) = delete;
@@ -53,7 +53,7 @@ private:
     bool StartJava(const std::u16string& library, std::u16string& error) override;
 
     LOptionsApplication* m_application;
-    LEditorDocuments& m_documents;
+    LEditorAppearance& m_editor;
     LAppFileExplorer& m_explorer;
     LAppReports& m_reports;
     CMainFrame* m_frame = nullptr;

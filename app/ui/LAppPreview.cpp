@@ -5,7 +5,6 @@
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/LNotificationHub.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinPreviewPane.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "platform/Folders.h"
@@ -36,12 +35,10 @@ LAppPreview::~LAppPreview() {
 }
 
 void LAppPreview::Attach(CMainFrame* frame) {
-    if (LQuorvinEditorParentWnd* editor = m_documents.GetEditor()) {
-        if (frame)
-            editor->SetPreviewForgetter([this](LQuorvinDocument* document) { Forget(document); });
-        else
-            editor->SetPreviewForgetter({});
-    }
+    if (frame)
+        m_documents.SetPreviewForgetter([this](LQuorvinDocument* document) { Forget(document); });
+    else
+        m_documents.SetPreviewForgetter({});
     m_pane = nullptr;
     if (!frame) {
         // The documents went with the window: so do their previews. A run inside Java is

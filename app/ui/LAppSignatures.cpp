@@ -13,7 +13,6 @@
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinView.h"
 #include "engine/dsig/LCertificatesCollection.h"
 #include "engine/util/TextFiles.h"
@@ -144,11 +143,7 @@ void LAppSignatures::OnSignXML() {
 }
 
 bool LAppSignatures::IsOpen(const LQuorvinDocument* document) const {
-    const LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-    if (!editor)
-        return false;
-    const auto& open = editor->Documents();
-    return std::any_of(open.begin(), open.end(), [&](const auto& each) { return each.get() == document; });
+    return m_documents.FindDocument(document) != nullptr;
 }
 
 void LAppSignatures::SignActiveDocument() {

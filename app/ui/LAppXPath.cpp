@@ -8,7 +8,6 @@
 #include "app/ui/EditorDocumentServices.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinView.h"
 #include "editor/ui/LQuorvinXQillaResultsWnd.h"
 #include "engine/results/LValidateResults.h"
@@ -89,7 +88,7 @@ LQuorvinDocument* LAppXPath::DocumentOfSerial(std::uint64_t serial) const {
         return nullptr;
     for (const auto& [document, number] : m_serials)
         if (number == serial)
-            return m_documents.GetEditor() ? m_documents.GetEditor()->FindDocument(document) : nullptr;
+            return m_documents.FindDocument(document);
     return nullptr;
 }
 
@@ -208,8 +207,7 @@ void LAppXPath::OnResultActivated(int row) {
         return;
     const LXPathResult result = rows.m_rows[static_cast<std::size_t>(row)];
     m_frame->SelectPage(LMainTabPage::Editor);
-    if (m_documents.GetEditor())
-        m_documents.GetEditor()->ActivateDocument(document, true);
+    m_documents.ActivateDocument(document, true);
     if (result.m_kind != LXPathResultKind::Node || result.m_xpath.empty() || !document->GetActiveView())
         return;
     if (document->SelectXPath(result.m_xpath)) {
