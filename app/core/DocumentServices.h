@@ -11,6 +11,8 @@
 #include "app/core/DocumentCommands.h"
 #include "editor/core/DocumentChecks.h"
 
+class LCertificateButtons;
+class LCertificatesCollection;
 class LDocumentInterface;
 struct LFileAssociation;
 
@@ -46,6 +48,19 @@ class LChangedOnDiskCheck {
 public:
     virtual ~LChangedOnDiskCheck() = default;
     virtual void CheckDocumentChangedOnDisk(LDocumentInterface& document) = 0;
+};
+
+// The "Certificates" toolbar's certificate buttons (LAppCertificateToolbar).
+class LCertificateToolbar {
+public:
+    virtual ~LCertificateToolbar() = default;
+    // Which button is pressed: signing and verifying take its certificate.
+    virtual const LCertificateButtons& GetCertificateButtons() const = 0;
+    // One button per certificate marked for the toolbar; the pressed one stays with its
+    // certificate, or is released when that one is gone.
+    virtual void RebuildCertificateButtons(const LCertificatesCollection& list) = 0;
+    // What the certificates settings button does; it is disabled while none is set.
+    virtual void SetCertificateSettingsOpener(std::function<void()> opener) = 0;
 };
 
 // The associations kept per file (false: none kept for it) (LAppEditor).

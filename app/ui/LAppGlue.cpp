@@ -32,10 +32,11 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_batch(m_fileExplorer, m_opener),
       m_engineCommands(context, m_editor, m_opener, m_documentCommands, m_explorerPage, m_fileExplorer,
                        m_checks, m_reports),
-      m_signatures(context, m_editor, m_opener, m_fileExplorer, m_explorerPage),
+      m_signatures(context, m_editor, m_opener, m_fileExplorer, m_explorerPage, m_certificateToolbar),
       m_conversions(context, m_editor, m_opener, m_documentCommands, m_explorerPage, m_events),
-      m_options(context, m_editor, m_fileExplorer, m_reports), m_toolbars(context.settings, context.tools),
-      m_entryHelpers(m_editor), m_updateCheck(context.settings, context.hub, context.jobs),
+      m_options(context, m_editor, m_certificateToolbar, m_fileExplorer, m_reports),
+      m_toolbars(context.settings, context.tools), m_entryHelpers(m_editor),
+      m_updateCheck(context.settings, context.hub, context.jobs),
       m_explorerFileCommands(m_fileExplorer, m_explorerPage),
       m_helpAndExamples(context.settings, m_editor, m_opener), m_preview(context, m_editor, m_events),
       m_recoverySnapshot(m_editor, m_events, context.recoverySnapshot, context.recoveryStore,
@@ -58,6 +59,7 @@ void LAppGlue::Attach(CMainFrame* frame) {
         m_options.Attach(nullptr);
         m_conversions.Attach(nullptr);
         m_signatures.Attach(nullptr);
+        m_certificateToolbar.Attach(nullptr);
         m_batch.Attach(nullptr);
         m_schemaTools.Attach(nullptr);
         m_explorerPage.SetXSLToolRunner({});
@@ -113,6 +115,7 @@ void LAppGlue::Attach(CMainFrame* frame) {
     m_explorerPage.SetXSLToolRunner([this](const CTool& tool, const std::vector<std::u16string>& paths) {
         m_engineCommands.RunXSLTool(tool, paths);
     });
+    m_certificateToolbar.Attach(frame);
     m_signatures.Attach(frame);
     m_conversions.Attach(frame);
     m_options.Attach(frame);

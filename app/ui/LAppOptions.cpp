@@ -16,8 +16,10 @@
 #include "platform/UiHooks.h"
 
 LAppOptions::LAppOptions(const LAppGlueContext& context, LEditorAppearance& editor,
-                         LAppFileExplorer& explorer, LAppReports& reports)
-    : m_application(context.options), m_editor(editor), m_explorer(explorer), m_reports(reports) {}
+                         LCertificateToolbar& certificateToolbar, LAppFileExplorer& explorer,
+                         LAppReports& reports)
+    : m_application(context.options), m_editor(editor), m_certificateToolbar(certificateToolbar),
+      m_explorer(explorer), m_reports(reports) {}
 
 LAppOptions::~LAppOptions() = default;
 
@@ -28,7 +30,8 @@ void LAppOptions::Attach(CMainFrame* frame) {
     frame->BindCommand(cmd::kOptions, &LAppOptions::OnOptions, this);
     frame->SetEnabler(LEnablingGlue::Options, &LAppOptions::OnUpdateOptions, this);
     if (m_application)
-        frame->SetCertificateSettingsOpener([this] { ShowOptions(OptionsPageId::Certificates); });
+        m_certificateToolbar.SetCertificateSettingsOpener(
+            [this] { ShowOptions(OptionsPageId::Certificates); });
 }
 
 void LAppOptions::OnOptions(wxCommandEvent&) {
@@ -80,8 +83,7 @@ void LAppOptions::RebuildToolButtons(const CToolsCollection& tools) {
 }
 
 void LAppOptions::RebuildCertificateButtons(const LCertificatesCollection& certificates) {
-    if (m_frame)
-        m_frame->RebuildCertificateButtons(certificates);
+    m_certificateToolbar.RebuildCertificateButtons(certificates);
 }
 
 void LAppOptions::CreateXSLEngine() {

@@ -11,6 +11,7 @@
 #include "app/core/OptionsSheet.h"
 
 class CMainFrame;
+class LCertificateToolbar;
 class LEditorAppearance;
 class LAppFileExplorer;
 class LAppReports;
@@ -21,8 +22,8 @@ struct LAppGlueContext;
 
 class LAppOptions : private LOptionsServices {
 public:
-    LAppOptions(const LAppGlueContext& context, LEditorAppearance& editor, LAppFileExplorer& explorer,
-                LAppReports& reports);
+    LAppOptions(const LAppGlueContext& context, LEditorAppearance& editor,
+                LCertificateToolbar& certificateToolbar, LAppFileExplorer& explorer, LAppReports& reports);
     ~LAppOptions() override;
     LAppOptions(const LAppOptions&) = delete;
     LAppOptions& operator=(const LAppOptions&) = delete;
@@ -54,6 +55,7 @@ private:
 
     LOptionsApplication* m_application;
     LEditorAppearance& m_editor;
+    LCertificateToolbar& m_certificateToolbar;
     LAppFileExplorer& m_explorer;
     LAppReports& m_reports;
     CMainFrame* m_frame = nullptr;

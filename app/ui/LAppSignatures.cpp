@@ -32,9 +32,9 @@ std::int64_t Now() {
 
 LAppSignatures::LAppSignatures(const LAppGlueContext& context, LEditorDocuments& documents,
                                LDocumentOpening& opening, LAppFileExplorer& explorer,
-                               LExplorerRunHost& runHost)
-    : m_certificates(context.certificates), m_documents(documents), m_opening(opening), m_explorer(explorer),
-      m_runHost(runHost) {}
+                               LExplorerRunHost& runHost, const LCertificateToolbar& toolbar)
+    : m_certificates(context.certificates), m_toolbar(toolbar), m_documents(documents), m_opening(opening),
+      m_explorer(explorer), m_runHost(runHost) {}
 
 LAppSignatures::~LAppSignatures() {
     if (m_signDialog)
@@ -77,7 +77,7 @@ void LAppSignatures::OnCommand(wxCommandEvent& event) {
 std::unique_ptr<LCertificateID> LAppSignatures::GetToolbarCertificate() const {
     if (!m_frame || !m_certificates)
         return nullptr;
-    return ::GetToolbarCertificate(m_frame->GetCertificateButtons(), *m_certificates);
+    return ::GetToolbarCertificate(m_toolbar.GetCertificateButtons(), *m_certificates);
 }
 
 int LAppSignatures::RunDialog(wxDialog& dialog) {
