@@ -10,7 +10,6 @@
 #include "app/ui/LAppReports.h"
 #include "app/ui/LRecentFilesMenu.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinResultsPane.h"
 #include "editor/ui/LQuorvinView.h"
 #include "platform/UiHooks.h"
 
@@ -143,8 +142,7 @@ LDocumentCommandState LAppDocumentCommands::GetCommandState() const {
     state.page = m_frame->GetSelectedPage();
     state.pageHasOwnCommands = m_pages.HasOwn(state.page);
     state.jsonPointerInStatus = m_documents.IsJSONPointerInStatus();
-    if (const LQuorvinResultsPane* pane = m_reports.GetResultsPane())
-        state.resultsShown = pane->HasResults();
+    state.resultsShown = m_reports.ShowsResults();
     if (LPageCommands* page = m_pages.For(state.page))
         page->FillCommandState(state);
     return state;

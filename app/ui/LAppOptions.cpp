@@ -61,7 +61,7 @@ bool LAppOptions::ShowOptions(OptionsPageId startPage) {
     wxBusyCursor busy;
     const LOptionsOutcome outcome = ApplyOptions(model, targets, *this);
     m_shown = false;
-    if (!outcome.javaMessage.empty() && m_reports.GetResultsPane()) {
+    if (!outcome.javaMessage.empty() && m_reports.HasResultsPane()) {
         LValidateResults results;
         auto record = std::make_unique<LValidateResult>();
         record->m_type = kResultMessage;
