@@ -11,11 +11,9 @@
 #include "app/core/DocumentCommands.h"
 #include "editor/core/DocumentChecks.h"
 
-class CTool;
+class LCertificateButtons;
+class LCertificatesCollection;
 class LDocumentInterface;
-class LDocumentLoader;
-class LXPathEvaluator;
-class LXSLEngine;
 struct LFileAssociation;
 
 // What the enabling rules read: the selected page and its part, by its page commands
@@ -52,31 +50,17 @@ public:
     virtual void CheckDocumentChangedOnDisk(LDocumentInterface& document) = 0;
 };
 
-// Who runs the File Explorer's XSL tools (LAppExplorerPage; LAppEngineCommands gives it); unset:
-// they say they cannot run.
-class LXSLToolRunnerSlot {
+// The "Certificates" toolbar's certificate buttons (LAppCertificateToolbar).
+class LCertificateToolbar {
 public:
-    using Runner = std::function<void(const CTool& tool, const std::vector<std::u16string>& paths)>;
-    virtual ~LXSLToolRunnerSlot() = default;
-    virtual void SetXSLToolRunner(Runner runner) = 0;
-};
-
-// The application's "Display JSON pointer in status line" toggle (not saved) (LAppEditor).
-class LJSONPointerToggle {
-public:
-    virtual ~LJSONPointerToggle() = default;
-    virtual void SetJSONPointerInStatus(bool show) = 0;
-    virtual bool IsJSONPointerInStatus() = 0;
-};
-
-// The application's XSL engine for work that starts on the GUI thread (LAppEditor).
-class LXSLEngineSource {
-public:
-    virtual ~LXSLEngineSource() = default;
-    // Null: none. Shared: a run keeps the engine it started with when Options replace it.
-    virtual std::shared_ptr<LXSLEngine> ShareXSLEngine() = 0;
-    // ShareXSLEngine answers without waiting for the Java start.
-    virtual bool IsXSLEngineReady() const = 0;
+    virtual ~LCertificateToolbar() = default;
+    // Which button is pressed: signing and verifying take its certificate.
+    virtual const LCertificateButtons& GetCertificateButtons() const = 0;
+    // One button per certificate marked for the toolbar; the pressed one stays with its
+    // certificate, or is released when that one is gone.
+    virtual void RebuildCertificateButtons(const LCertificatesCollection& list) = 0;
+    // What the certificates settings button does; it is disabled while none is set.
+    virtual void SetCertificateSettingsOpener(std::function<void()> opener) = 0;
 };
 
 // The associations kept per file (false: none kept for it) (LAppEditor).
@@ -84,20 +68,4 @@ class LFileAssociationStore {
 public:
     virtual ~LFileAssociationStore() = default;
     virtual bool LoadFileAssociation(const std::u16string& path, LFileAssociation& association) = 0;
-};
-
-// The validators' loader of documents: an open document's text with its unsaved edits, else
-// the file (LAppEditor).
-class LDocumentLoaderSource {
-public:
-    virtual ~LDocumentLoaderSource() = default;
-    virtual LDocumentLoader* GetDocumentLoader() = 0;
-};
-
-// The GUI thread's XPath evaluator, which the documents' views use (null takes it away)
-// (LAppEditor).
-class LXPathEvaluatorSlot {
-public:
-    virtual ~LXPathEvaluatorSlot() = default;
-    virtual void SetXPathEvaluator(LXPathEvaluator* evaluator) = 0;
 };

@@ -167,15 +167,9 @@ CMainFrame::CMainFrame(LMainFrameOwner* owner)
     for (const LCommandInfo& info : GetCommandTable())
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, ToWxId(info.id));
     SetEnabler(LEnablingGlue::EditRouting, &CMainFrame::OnUpdateEditCommand, this);
-    SetEnabler(LEnablingGlue::CertificateSettings, &CMainFrame::OnUpdateCertificateButton, this);
     SetEnabler(LEnablingGlue::WindowToggles, &CMainFrame::OnUpdateViewToggle, this);
     for (int id = cmd::kFirstEditCommand; id <= cmd::kLastEditCommand; ++id)
         BindCommand(id, &CMainFrame::OnEditCommand, this);
-    Bind(wxEVT_MENU, &CMainFrame::OnCertificateButton, this, ToWxId(cmd::kFirstCertificateButton),
-         ToWxId(cmd::kLastCertificateButton));
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCertificateButton, this, ToWxId(cmd::kFirstCertificateButton),
-         ToWxId(cmd::kLastCertificateButton));
-    BindCommand(cmd::kCertificateSettings, &CMainFrame::OnCertificateSettings, this);
     for (int id : {cmd::kViewMainToolbar, cmd::kViewCertificatesToolbar, cmd::kViewStatusBar})
         BindCommand(id, &CMainFrame::OnViewToggle, this);
     for (const LPaneInfo& info : kPanes)
@@ -468,38 +462,6 @@ void CMainFrame::ShowPane(LPane pane, bool show) {
     keepFocus();
 }
 
-void CMainFrame::RebuildCertificateButtons(const LCertificatesCollection& list) {
-    wxAuiToolBar* bar = m_certificatesToolbar;
-    for (int id = cmd::kFirstCertificateButton; id <= cmd::kLastCertificateButton; ++id)
-        bar->DeleteTool(ToWxId(id));
-    // The buttons came last, after their own separator: only that one goes with them.
-    if (m_certificateSeparator) {
-        const int last = static_cast<int>(bar->GetToolCount()) - 1;
-        if (last >= 0 && bar->FindToolByIndex(last)->GetKind() == wxITEM_SEPARATOR)
-            bar->DeleteByIndex(last);
-        m_certificateSeparator = false;
-    }
-    m_certificateButtons.Rebuild(list);
-    AddCertificateButtons();
-    RealizeToolbar(bar);
-}
-
-void CMainFrame::AddCertificateButtons() {
-    wxAuiToolBar* bar = m_certificatesToolbar;
-    const auto& buttons = m_certificateButtons.GetButtons();
-    if (!buttons.empty() && bar->GetToolCount() > 0) {
-        bar->AddSeparator();
-        m_certificateSeparator = true;
-    }
-    const wxBitmapBundle image =
-        wxArtProvider::GetBitmapBundle("application-certificate-symbolic", wxART_TOOLBAR);
-    const int selected = m_certificateButtons.GetSelectedId();
-    for (const LCertificateButton& button : buttons) {
-        bar->AddTool(ToWxId(button.id), ToWx(button.title), image, ToWx(button.title), wxITEM_CHECK);
-        bar->ToggleTool(ToWxId(button.id), button.id == selected);
-    }
-}
-
 void CMainFrame::RealizeToolbar(wxAuiToolBar* bar) {
     bar->Realize();
     wxAuiPaneInfo& info = m_dock.GetPane(bar);
@@ -515,10 +477,8 @@ void CMainFrame::ApplyToolbarLayout(LToolbar which, const std::vector<int>& layo
     bar->ClearTools();
     AddToolbarLayout(bar, layout, tools);
     // The certificate buttons stay after the customised ones.
-    if (bar == m_certificatesToolbar) {
-        m_certificateSeparator = false;
-        AddCertificateButtons();
-    }
+    if (bar == m_certificatesToolbar && m_certificatesToolbarTail)
+        m_certificatesToolbarTail();
     // A toolbar placed after it in its row keeps its place in pixels: it moves up to the
     // toolbar's new end instead of leaving a gap.
     wxAuiPaneInfo& changed = m_dock.GetPane(bar);
@@ -531,34 +491,6 @@ void CMainFrame::ApplyToolbarLayout(LToolbar which, const std::vector<int>& layo
     }
     RealizeToolbar(bar);
     bar->Refresh();
-}
-
-void CMainFrame::SetCertificateSettingsOpener(std::function<void()> opener) {
-    m_certificateSettingsOpener = std::move(opener);
-}
-
-void CMainFrame::OnCertificateButton(wxCommandEvent& event) {
-    m_certificateButtons.Toggle(FromWxId(event.GetId()));
-    // The toolbar toggled the button itself; make every button say what the model says.
-    const int selected = m_certificateButtons.GetSelectedId();
-    for (const LCertificateButton& button : m_certificateButtons.GetButtons())
-        m_certificatesToolbar->ToggleTool(ToWxId(button.id), button.id == selected);
-    m_certificatesToolbar->Refresh(false);
-}
-
-void CMainFrame::OnUpdateCertificateButton(wxUpdateUIEvent& event) {
-    const int id = FromWxId(event.GetId());
-    if (id == cmd::kCertificateSettings) {
-        event.Enable(static_cast<bool>(m_certificateSettingsOpener));
-        return;
-    }
-    event.Enable(true);
-    event.Check(id == m_certificateButtons.GetSelectedId());
-}
-
-void CMainFrame::OnCertificateSettings(wxCommandEvent&) {
-    if (m_certificateSettingsOpener)
-        m_certificateSettingsOpener();
 }
 
 void CMainFrame::OnExit(wxCommandEvent&) {

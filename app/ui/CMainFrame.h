@@ -1,7 +1,8 @@
 // The main window "XML Ostrelin": menu bar and the "Main" and "Certificates" toolbars built
 // from the command table, the docked panes, the page tabs (File Explorer, Reports, Large File
 // Viewer, Editor) and the status bar. It routes the edit commands to whatever has the focus,
-// keeps the certificate buttons, takes dropped files, and asks its owner before it closes; Exit,
+// keeps the Certificates toolbar (its certificate buttons are LAppCertificateToolbar's), takes
+// dropped files, and asks its owner before it closes; Exit,
 // About and the View toggles are its own commands. The features' glue classes put their windows
 // into the panes and pages (SetPaneWindow, SetPageWindow) and bind their commands on it
 // (BindCommand, which keeps count of what is bound).
@@ -21,7 +22,6 @@
 
 #include "app/core/AppCommands.h"
 #include "app/core/EditCommandRouting.h"
-#include "app/core/LCertificateButtons.h"
 #include "app/core/LWindowState.h"
 #include "app/core/MainWindowLayout.h"
 #include "app/ui/CommandUi.h"
@@ -94,16 +94,18 @@ public:
 
     wxAuiToolBar* GetMainToolbar() const { return m_mainToolbar; }
     wxAuiToolBar* GetCertificatesToolbar() const { return m_certificatesToolbar; }
-    // One button per certificate marked for the toolbar; the pressed one stays with its
-    // certificate, or is released when that one is gone.
-    void RebuildCertificateButtons(const LCertificatesCollection& list);
     // The toolbar's buttons anew, in the layout's order (command numbers, 0 a separator); the
     // certificate buttons stay at the end of theirs. A tool's button runs tools[n].
     void ApplyToolbarLayout(LToolbar which, const std::vector<int>& layout,
                             const std::vector<CTool>& tools = {});
-    const LCertificateButtons& GetCertificateButtons() const { return m_certificateButtons; }
-    // What the certificates settings button (32929) does; it is disabled while none is set.
-    void SetCertificateSettingsOpener(std::function<void()> opener);
+    // What follows the Certificates toolbar's own buttons each time a layout is applied to it
+    // (the certificate buttons, LAppCertificateToolbar).
+    void SetCertificatesToolbarTail(std::function<void()> tail) {
+        m_certificatesToolbarTail = std::move(tail);
+    }
+    // The toolbar laid out anew after its tools changed.
+    void RealizeToolbar(wxAuiToolBar* bar);
+    // The toolbar laid out anew after its tools changed.
 
     void SetEditReceiver(LEditTarget target, LEditCommandReceiver* receiver);
 
@@ -180,8 +182,6 @@ private:
         wxString name;
     };
     void CreatePanes();
-    void AddCertificateButtons();
-    void RealizeToolbar(wxAuiToolBar* bar);
     const PaneGroup& GroupOf(LPane pane) const;
     int PageIndexInGroup(LPane pane) const;
     void UpdateGroupCaption(LPaneGroup group);
@@ -198,9 +198,6 @@ private:
     void OnEditCommand(wxCommandEvent& event);
     void OnUpdateEditCommand(wxUpdateUIEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
-    void OnCertificateButton(wxCommandEvent& event);
-    void OnUpdateCertificateButton(wxUpdateUIEvent& event);
-    void OnCertificateSettings(wxCommandEvent& event);
     void OnExit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnViewToggle(wxCommandEvent& event);
@@ -224,9 +221,7 @@ private:
     std::array<std::function<void()>, kPanes.size()> m_paneMakers;
     std::unique_ptr<LFirstPaintWatch> m_makeAfterPaint;
     std::unique_ptr<DialogHook> m_makeBeforeDialog;
-    LCertificateButtons m_certificateButtons;
-    bool m_certificateSeparator = false; // the buttons' separator is on the toolbar
-    std::function<void()> m_certificateSettingsOpener;
+    std::function<void()> m_certificatesToolbarTail;
     std::array<LEditCommandReceiver*, 7> m_editReceivers{}; // by LEditTarget
     std::set<int> m_boundCommands;
     const LCommandStateSource* m_commandState = nullptr;

@@ -5,35 +5,81 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "app/core/DocumentServices.h"
 #include "app/core/MainWindowLayout.h"
 #include "editor/core/DocumentKinds.h"
 #include "editor/core/LResultsPublish.h"
 
 class LDocumentInterface;
+class LDocumentLoader;
+class LOpenDocuments;
 class LQuorvinDocument;
 class LQuorvinEditorParentWnd;
 class LQuorvinFindReplacePane;
 class LQuorvinViewFactory;
+class LReportCtrlValidatorWndParentInterface;
 class LValidateResults;
+class LXPathEvaluator;
+struct LEditorFont;
 struct LFindRequest;
 struct LFindSettings;
 
-// The editor in the Editor page and its documents (LAppEditor).
-class LEditorDocuments {
+// The kinds of document view that features above the editor give (the large-file view)
+// (LAppEditor).
+class LViewFactoryRegistry {
 public:
-    virtual ~LEditorDocuments() = default;
+    virtual ~LViewFactoryRegistry() = default;
+    // Null takes it away. Registered before documents open.
+    virtual void SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory) = 0;
+};
+
+// The editor in the Editor page and its documents, with what their views are given from above
+// (their kinds' factories, the GUI thread's XPath evaluator, the JSON pointer toggle) (LAppEditor).
+class LEditorDocuments : public LViewFactoryRegistry {
+public:
     // Null: no window (before it, at exit).
     virtual LQuorvinEditorParentWnd* GetEditor() const = 0;
     // The Editor page's active document; null without one.
     virtual LQuorvinDocument* GetActiveDocument() const = 0;
     // The open document with exactly this path, or null.
-    virtual LDocumentInterface* FindDocumentByPath(const std::u16string& path) = 0;
+    virtual LQuorvinDocument* FindDocumentByPath(const std::u16string& path) = 0;
+    // The open document that the interface stands for; null when it is not open here.
+    virtual LQuorvinDocument* FindDocument(const LDocumentInterface* document) const = 0;
+    // Every open document, in order of opening; none while the editor goes.
+    virtual std::vector<LQuorvinDocument*> ListDocuments() const = 0;
+    // Brings the document to the front of its group, with the keyboard when setFocus.
+    virtual void ActivateDocument(LQuorvinDocument* document, bool setFocus) = 0;
+    // The open documents as the recovery copies meet them; null: no window.
+    virtual LOpenDocuments* GetOpenDocuments() = 0;
+    // Who handles clicks on a document's rows in the Results pane (going to the result); null: no
+    // window.
+    virtual LReportCtrlValidatorWndParentInterface* GetResultRows() = 0;
+    // Who forgets a closing document's preview (the preview pane's glue); empty: nobody.
+    virtual void SetPreviewForgetter(std::function<void(LQuorvinDocument*)> forget) = 0;
     // Closes the document, asking first (unless noPrompt) when it is modified; false when it
     // stays open.
     virtual bool CloseDocument(LQuorvinDocument* document, bool noPrompt) = 0;
     // False when one stays open.
     virtual bool CloseAllDocuments() = 0;
+    // The validators' loader of documents: an open document's text with its unsaved edits, else
+    // the file.
+    virtual LDocumentLoader* GetDocumentLoader() = 0;
+    // The GUI thread's XPath evaluator, which the views use (null takes it away).
+    virtual void SetXPathEvaluator(LXPathEvaluator* evaluator) = 0;
+    // The application's "Display JSON pointer in status line" toggle (not saved).
+    virtual void SetJSONPointerInStatus(bool show) = 0;
+    virtual bool IsJSONPointerInStatus() = 0;
+};
+
+// The editor's look that Tools > Options changes (LAppEditor).
+class LEditorAppearance {
+public:
+    virtual ~LEditorAppearance() = default;
+    virtual void ApplyFontToAllDocuments(const LEditorFont& font) = 0;
+    // Every document's grid view, shown or not.
+    virtual void ApplyGridCompactMode(bool compact) = 0;
 };
 
 // Where a document the program made comes from: the source's path (empty: none), whose folder
@@ -80,14 +126,11 @@ public:
                                        const LResultsPublish& how) = 0;
 };
 
-// The kinds of document view that features above the editor give (the large-file view)
-// (LAppEditor).
-class LViewFactoryRegistry {
-public:
-    virtual ~LViewFactoryRegistry() = default;
-    // Null takes it away. Registered before documents open.
-    virtual void SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory) = 0;
-};
+// The document opener as commands that make, transform and change documents meet it: opening,
+// the open documents' texts and the checks after a change (LAppDocumentOpener).
+class LDocumentOpenerServices : public LDocumentOpening,
+                                public LStylesheetDocuments,
+                                public LDocumentCheckServices {};
 
 // The find pane as a page with a search of its own meets it (LAppFindReplace).
 class LPageSearchHost {

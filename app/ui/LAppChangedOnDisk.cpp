@@ -7,7 +7,6 @@
 #include "app/ui/EditorDocumentServices.h"
 #include "app/ui/LModalDialogTracker.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinView.h"
 #include "engine/util/LFileStamp.h"
 #include "platform/UiHooks.h"
@@ -77,15 +76,13 @@ bool LAppChangedOnDisk::AskReload(const std::u16string& question) {
 }
 
 void LAppChangedOnDisk::Reload(LDocumentInterface* document) {
-    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-    if (LQuorvinDocument* open = editor ? editor->FindDocument(document) : nullptr)
+    if (LQuorvinDocument* open = m_documents.FindDocument(document))
         open->Reload();
 }
 
 void LAppChangedOnDisk::KeepAsShown(LDocumentInterface* document) {
     // A large-file view shows lines of the file itself: one cut short must not be shown whole.
-    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-    LQuorvinDocument* open = editor ? editor->FindDocument(document) : nullptr;
+    LQuorvinDocument* open = m_documents.FindDocument(document);
     LQuorvinView* active = open ? open->GetActiveView() : nullptr;
     if (auto* view = active ? active->Capability<LViewLargeFile>() : nullptr)
         view->FollowShorterFile();

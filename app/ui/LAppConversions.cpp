@@ -12,7 +12,6 @@
 #include "app/ui/WxText.h"
 #include "editor/core/LDocumentFile.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinView.h"
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
@@ -55,14 +54,11 @@ std::vector<LConversionInput> ChosenFile(const std::u16string& title, const std:
 } // namespace
 
 LAppConversions::LAppConversions(const LAppGlueContext& context, LEditorDocuments& documents,
-                                 LDocumentOpening& opening, LStylesheetDocuments& stylesheets,
-                                 LCommandStateSource& commandState, LDocumentCheckServices& documentChecks,
-                                 LJSONPointerToggle& pointerToggle, LExplorerRunHost& runHost,
-                                 LDocumentEvents& events)
-    : m_documents(documents), m_opening(opening), m_stylesheets(stylesheets), m_commandState(commandState),
-      m_documentChecks(documentChecks), m_pointerToggle(pointerToggle), m_settings(context.settings),
-      m_colorTable(context.colorTable), m_runHost(runHost), m_subscription(events.Subscribe(*this)),
-      m_xslEngine(context.xslEngine) {}
+                                 LDocumentOpenerServices& opener, LCommandStateSource& commandState,
+                                 LExplorerRunHost& runHost, LDocumentEvents& events)
+    : m_documents(documents), m_opening(opener), m_stylesheets(opener), m_commandState(commandState),
+      m_documentChecks(opener), m_settings(context.settings), m_colorTable(context.colorTable),
+      m_runHost(runHost), m_subscription(events.Subscribe(*this)), m_xslEngine(context.xslEngine) {}
 
 LAppConversions::~LAppConversions() = default;
 
@@ -326,9 +322,7 @@ void LAppConversions::ApplyStylesheetToJSON() {
         Tell(kConversionRelativeStylesheetMessage, qv::MessageKind::Information);
         break;
     case Step::Transformed: {
-        LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-        if (LQuorvinDocument* stylesheet =
-                editor ? editor->FindDocumentByPath(outcome.transform.stylesheetPath) : nullptr) {
+        if (LQuorvinDocument* stylesheet = m_documents.FindDocumentByPath(outcome.transform.stylesheetPath)) {
             stylesheet->ClearResults();
         }
         if (LQuorvinDocument* output =
@@ -614,17 +608,17 @@ bool LAppConversions::CopyJSONPointer() {
 }
 
 void LAppConversions::ToggleJSONPointerInStatus() {
-    m_pointerToggle.SetJSONPointerInStatus(!m_pointerToggle.IsJSONPointerInStatus());
+    m_documents.SetJSONPointerInStatus(!m_documents.IsJSONPointerInStatus());
     ShowPointerStatus();
 }
 
 void LAppConversions::OnSelectionChanged(LDocumentInterface&) {
-    if (m_pointerToggle.IsJSONPointerInStatus())
+    if (m_documents.IsJSONPointerInStatus())
         ShowPointerStatus();
 }
 
 void LAppConversions::OnActiveDocumentChanged(LDocumentInterface*) {
-    if (m_pointerToggle.IsJSONPointerInStatus())
+    if (m_documents.IsJSONPointerInStatus())
         ShowPointerStatus();
 }
 
@@ -634,7 +628,7 @@ void LAppConversions::ShowPointerStatus() {
     // The grid shows its own path there.
     if (document && document->GetViewKind() == LViewKind::Grid)
         return;
-    if (m_pointerToggle.IsJSONPointerInStatus() && document &&
+    if (m_documents.IsJSONPointerInStatus() && document &&
         document->GetContentFormat() == LContentFormat::JSON) {
         // A view without pointers (the large-file view) gives no answer: the field says so.
         std::u16string pointer;

@@ -23,9 +23,9 @@ class LAppSettingsData;
 class LColorTable;
 class LCommandStateSource;
 class LDocumentCheckServices;
+class LDocumentOpenerServices;
 class LDocumentOpening;
 class LEditorDocuments;
-class LJSONPointerToggle;
 class LStylesheetDocuments;
 class LQuorvinDocument;
 class LValidateResults;
@@ -37,9 +37,8 @@ struct LAppGlueContext;
 class LAppConversions : private LDocumentEventsListener {
 public:
     // From the context: the settings, the colour table and the XSL engine (empty or null: none).
-    LAppConversions(const LAppGlueContext& context, LEditorDocuments& documents, LDocumentOpening& opening,
-                    LStylesheetDocuments& stylesheets, LCommandStateSource& commandState,
-                    LDocumentCheckServices& documentChecks, LJSONPointerToggle& pointerToggle,
+    LAppConversions(const LAppGlueContext& context, LEditorDocuments& documents,
+                    LDocumentOpenerServices& opener, LCommandStateSource& commandState,
                     LExplorerRunHost& runHost, LDocumentEvents& events);
     ~LAppConversions() override;
     LAppConversions(const LAppConversions&) = delete;
@@ -106,7 +105,6 @@ private:
     LStylesheetDocuments& m_stylesheets;
     LCommandStateSource& m_commandState;
     LDocumentCheckServices& m_documentChecks;
-    LJSONPointerToggle& m_pointerToggle;
     LAppSettingsData& m_settings;
     LColorTable& m_colorTable;
     LExplorerRunHost& m_runHost;

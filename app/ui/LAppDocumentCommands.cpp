@@ -10,16 +10,14 @@
 #include "app/ui/LAppReports.h"
 #include "app/ui/LRecentFilesMenu.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinResultsPane.h"
 #include "editor/ui/LQuorvinView.h"
 #include "platform/UiHooks.h"
 
 LAppDocumentCommands::LAppDocumentCommands(LEditorDocuments& documents, LDocumentOpening& opening,
-                                           LPageCommandsRegistry& pages, LJSONPointerToggle& pointerToggle,
-                                           LAppReports& reports, LRecentFilesMenu& recentFiles,
-                                           qv::RegistryStore& store)
-    : m_documents(documents), m_opening(opening), m_pages(pages), m_pointerToggle(pointerToggle),
-      m_reports(reports), m_recent(recentFiles), m_store(store) {}
+                                           LPageCommandsRegistry& pages, LAppReports& reports,
+                                           LRecentFilesMenu& recentFiles, qv::RegistryStore& store)
+    : m_documents(documents), m_opening(opening), m_pages(pages), m_reports(reports), m_recent(recentFiles),
+      m_store(store) {}
 
 void LAppDocumentCommands::Attach(CMainFrame* frame) {
     m_frame = frame;
@@ -143,9 +141,8 @@ LDocumentCommandState LAppDocumentCommands::GetCommandState() const {
         return state;
     state.page = m_frame->GetSelectedPage();
     state.pageHasOwnCommands = m_pages.HasOwn(state.page);
-    state.jsonPointerInStatus = m_pointerToggle.IsJSONPointerInStatus();
-    if (const LQuorvinResultsPane* pane = m_reports.GetResultsPane())
-        state.resultsShown = pane->HasResults();
+    state.jsonPointerInStatus = m_documents.IsJSONPointerInStatus();
+    state.resultsShown = m_reports.ShowsResults();
     if (LPageCommands* page = m_pages.For(state.page))
         page->FillCommandState(state);
     return state;

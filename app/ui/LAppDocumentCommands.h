@@ -25,8 +25,7 @@ class LAppDocumentCommands : public LCommandStateSource {
 public:
     // store: where the recent files are kept.
     LAppDocumentCommands(LEditorDocuments& documents, LDocumentOpening& opening, LPageCommandsRegistry& pages,
-                         LJSONPointerToggle& pointerToggle, LAppReports& reports,
-                         LRecentFilesMenu& recentFiles, qv::RegistryStore& store);
+                         LAppReports& reports, LRecentFilesMenu& recentFiles, qv::RegistryStore& store);
     LAppDocumentCommands(const LAppDocumentCommands&) = delete;
     LAppDocumentCommands& operator=(const LAppDocumentCommands&) = delete;
 
@@ -57,7 +56,6 @@ private:
     LEditorDocuments& m_documents;
     LDocumentOpening& m_opening;
     LPageCommandsRegistry& m_pages;
-    LJSONPointerToggle& m_pointerToggle;
     LAppReports& m_reports;
     LRecentFilesMenu& m_recent;
     qv::RegistryStore& m_store;

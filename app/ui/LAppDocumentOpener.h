@@ -18,10 +18,7 @@ class LAppSettingsData;
 class LDocumentEvents;
 class LRecentFilesMenu;
 
-class LAppDocumentOpener : public LDocumentOpening,
-                           public LStylesheetDocuments,
-                           public LDocumentOpenServices,
-                           public LDocumentCheckServices {
+class LAppDocumentOpener : public LDocumentOpenerServices, public LDocumentOpenServices {
 public:
     // checks: the selected page's, when a JSON check after a change finds no active document.
     LAppDocumentOpener(LAppSettingsData& settings, LEditorDocuments& documents, LDocumentEvents& events,

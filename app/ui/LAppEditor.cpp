@@ -63,8 +63,49 @@ LQuorvinDocument* LAppEditor::GetActiveDocument() const {
     return m_editor ? m_editor->GetActiveDocument() : nullptr;
 }
 
-LDocumentInterface* LAppEditor::FindDocumentByPath(const std::u16string& path) {
+LQuorvinDocument* LAppEditor::FindDocumentByPath(const std::u16string& path) {
     return m_editor ? m_editor->FindDocumentByPath(path) : nullptr;
+}
+
+LQuorvinDocument* LAppEditor::FindDocument(const LDocumentInterface* document) const {
+    return m_editor ? m_editor->FindDocument(document) : nullptr;
+}
+
+std::vector<LQuorvinDocument*> LAppEditor::ListDocuments() const {
+    std::vector<LQuorvinDocument*> documents;
+    if (!m_editor || m_editor->IsBeingDeleted())
+        return documents;
+    for (const auto& document : m_editor->Documents())
+        documents.push_back(document.get());
+    return documents;
+}
+
+void LAppEditor::ActivateDocument(LQuorvinDocument* document, bool setFocus) {
+    if (m_editor)
+        m_editor->ActivateDocument(document, setFocus);
+}
+
+LOpenDocuments* LAppEditor::GetOpenDocuments() {
+    return m_editor;
+}
+
+LReportCtrlValidatorWndParentInterface* LAppEditor::GetResultRows() {
+    return m_editor;
+}
+
+void LAppEditor::SetPreviewForgetter(std::function<void(LQuorvinDocument*)> forget) {
+    if (m_editor)
+        m_editor->SetPreviewForgetter(std::move(forget));
+}
+
+void LAppEditor::ApplyFontToAllDocuments(const LEditorFont& font) {
+    if (m_editor)
+        m_editor->ApplyFontToAllDocuments(font);
+}
+
+void LAppEditor::ApplyGridCompactMode(bool compact) {
+    if (m_editor)
+        m_editor->ApplyGridCompactMode(compact);
 }
 
 bool LAppEditor::CloseDocument(LQuorvinDocument* document, bool noPrompt) {

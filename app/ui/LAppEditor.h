@@ -25,12 +25,8 @@ class wxWindow;
 
 class LAppEditor : public LEditorAppServices,
                    public LEditorDocuments,
-                   public LViewFactoryRegistry,
-                   public LJSONPointerToggle,
-                   public LXSLEngineSource,
-                   public LFileAssociationStore,
-                   public LDocumentLoaderSource,
-                   public LXPathEvaluatorSlot {
+                   public LEditorAppearance,
+                   public LFileAssociationStore {
 public:
     // How a result's file is opened (OpenDocumentWithResults): the document opener's OpenDocument,
     // given as a function since the opener works on this editor.
@@ -47,24 +43,27 @@ public:
     // LEditorDocuments
     LQuorvinEditorParentWnd* GetEditor() const override { return m_editor; }
     LQuorvinDocument* GetActiveDocument() const override;
-    LDocumentInterface* FindDocumentByPath(const std::u16string& path) override;
+    LQuorvinDocument* FindDocumentByPath(const std::u16string& path) override;
+    LQuorvinDocument* FindDocument(const LDocumentInterface* document) const override;
+    std::vector<LQuorvinDocument*> ListDocuments() const override;
+    void ActivateDocument(LQuorvinDocument* document, bool setFocus) override;
+    LOpenDocuments* GetOpenDocuments() override;
+    LReportCtrlValidatorWndParentInterface* GetResultRows() override;
+    void SetPreviewForgetter(std::function<void(LQuorvinDocument*)> forget) override;
+
+    // LEditorAppearance
+    void ApplyFontToAllDocuments(const LEditorFont& font) override;
+    void ApplyGridCompactMode(bool compact) override;
+
     bool CloseDocument(LQuorvinDocument* document, bool noPrompt) override;
     bool CloseAllDocuments() override;
 
-    // LJSONPointerToggle (IsJSONPointerInStatus with LEditorAppServices)
+    // (IsJSONPointerInStatus and GetDocumentLoader with LEditorAppServices)
     void SetJSONPointerInStatus(bool show) override { m_jsonPointerInStatus = show; }
-    // LViewFactoryRegistry
     void SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory) override;
-    // LXPathEvaluatorSlot
     void SetXPathEvaluator(LXPathEvaluator* evaluator) override { m_xpathEvaluator = evaluator; }
-    // LXSLEngineSource
-    std::shared_ptr<LXSLEngine> ShareXSLEngine() override {
-        return m_context.xslEngine ? m_context.xslEngine() : nullptr;
-    }
-    bool IsXSLEngineReady() const override { return !m_context.xslEngineReady || m_context.xslEngineReady(); }
 
-    // LEditorAppServices (GetDocumentLoader and LoadFileAssociation with LDocumentLoaderSource and
-    // LFileAssociationStore)
+    // LEditorAppServices (LoadFileAssociation with LFileAssociationStore)
     LAppSettingsData& GetSettings() override;
     const LFileExtensionList& GetFileExtensions() override;
     LColorTable& GetColorTable() override;
@@ -108,7 +107,9 @@ public:
     std::uint64_t GetStatusMessageSerial() override;
     const LRDFClassCatalog* GetClassCatalog() override { return m_context.classCatalog; }
     LQuorvinViewFactory* GetViewFactory(LViewKind kind) override;
-    LXSLEngine* GetXSLEngine() override { return ShareXSLEngine().get(); }
+    LXSLEngine* GetXSLEngine() override {
+        return m_context.xslEngine ? m_context.xslEngine().get() : nullptr;
+    }
 
 private:
     void OnBackgroundWorkDone(std::uint64_t jobId);

@@ -9,7 +9,6 @@
 #include "app/ui/EditorDocumentServices.h"
 #include "app/ui/LAppReports.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "engine/util/PathUtils.h"
 #include "platform/UiHooks.h"
 
@@ -82,7 +81,7 @@ LPageResults LAppEditorPage::GetShownResults() {
     const LQuorvinDocument* document = m_documents.GetActiveDocument();
     if (!document)
         return {};
-    return {.results = document->GetResults(), .rows = m_documents.GetEditor()};
+    return {.results = document->GetResults(), .rows = m_documents.GetResultRows()};
 }
 
 void LAppEditorPage::Reload() {

@@ -16,7 +16,6 @@
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/LAppReports.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LTransformWithXSLDlg.h"
 #include "editor/ui/QuorvinSchemaDialogs.h"
 #include "engine/results/LValidateResults.h"
@@ -38,27 +37,22 @@ std::int64_t Now() {
 } // namespace
 
 LAppEngineCommands::LAppEngineCommands(const LAppGlueContext& context, LEditorDocuments& documents,
-                                       LDocumentOpening& opening, LStylesheetDocuments& stylesheets,
-                                       LCommandStateSource& commandState, LExplorerRunHost& explorerPage,
-                                       LXSLToolRunnerSlot& xslTools, LAppFileExplorer& explorer,
+                                       LDocumentOpenerServices& opener, LCommandStateSource& commandState,
+                                       LExplorerRunHost& explorerPage, LAppFileExplorer& explorer,
                                        LPageChecks& checks, LAppReports& reports)
     : m_settings(context.settings), m_database(context.database), m_catalog(context.catalog),
-      m_engine(context.xslEngine), m_documents(documents), m_opening(opening), m_stylesheets(stylesheets),
-      m_commandState(commandState), m_explorerPage(explorerPage), m_xslTools(xslTools), m_explorer(explorer),
-      m_checks(checks), m_reports(reports) {}
+      m_engine(context.xslEngine), m_documents(documents), m_opening(opener), m_stylesheets(opener),
+      m_commandState(commandState), m_explorerPage(explorerPage), m_explorer(explorer), m_checks(checks),
+      m_reports(reports) {}
 
 LAppEngineCommands::~LAppEngineCommands() = default;
 
 void LAppEngineCommands::Attach(CMainFrame* frame) {
     m_frame = frame;
-    if (!frame) {
-        m_xslTools.SetXSLToolRunner({});
+    if (!frame)
         return;
-    }
     for (int id : kIds)
         frame->BindCommand(id, &LAppEngineCommands::OnCommand, this);
-    m_xslTools.SetXSLToolRunner(
-        [this](const CTool& tool, const std::vector<std::u16string>& paths) { RunXSLTool(tool, paths); });
 }
 
 LXSLEngine* LAppEngineCommands::Engine() const {
@@ -117,8 +111,7 @@ void LAppEngineCommands::TransformXSL() {
 
 void LAppEngineCommands::TransformActiveDocument() {
     LQuorvinDocument* document = m_documents.GetActiveDocument();
-    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-    if (!document || !editor)
+    if (!document)
         return;
     LEditorDocumentInput input;
     input.path = document->GetPath();
@@ -239,8 +232,7 @@ void LAppEngineCommands::Schematron() {
     const LCommandTarget target = m_explorerPage.GetCommandTarget();
     if (target == LCommandTarget::ActiveDocument) {
         LQuorvinDocument* document = m_documents.GetActiveDocument();
-        LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-        if (!document || !editor)
+        if (!document)
             return;
         LEditorDocumentInput input;
         input.path = document->GetPath();

@@ -19,7 +19,7 @@ class CTool;
 class LCommandStateSource;
 class LExplorerRunHost;
 class LPageChecks;
-class LXSLToolRunnerSlot;
+class LDocumentOpenerServices;
 class LDocumentOpening;
 class LEditorDocuments;
 class LStylesheetDocuments;
@@ -36,10 +36,10 @@ struct LAppGlueContext;
 
 class LAppEngineCommands : private LTransformRunHost {
 public:
-    LAppEngineCommands(const LAppGlueContext& context, LEditorDocuments& documents, LDocumentOpening& opening,
-                       LStylesheetDocuments& stylesheets, LCommandStateSource& commandState,
-                       LExplorerRunHost& explorerPage, LXSLToolRunnerSlot& xslTools,
-                       LAppFileExplorer& explorer, LPageChecks& checks, LAppReports& reports);
+    LAppEngineCommands(const LAppGlueContext& context, LEditorDocuments& documents,
+                       LDocumentOpenerServices& opener, LCommandStateSource& commandState,
+                       LExplorerRunHost& explorerPage, LAppFileExplorer& explorer, LPageChecks& checks,
+                       LAppReports& reports);
     ~LAppEngineCommands() override;
     LAppEngineCommands(const LAppEngineCommands&) = delete;
     LAppEngineCommands& operator=(const LAppEngineCommands&) = delete;
@@ -89,7 +89,6 @@ private:
     LStylesheetDocuments& m_stylesheets;
     LCommandStateSource& m_commandState;
     LExplorerRunHost& m_explorerPage;
-    LXSLToolRunnerSlot& m_xslTools;
     LAppFileExplorer& m_explorer;
     LPageChecks& m_checks;
     LAppReports& m_reports;

@@ -6,7 +6,6 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/EditorDocumentServices.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinTextView.h"
 
 void LAppEntryHelpers::Attach(CMainFrame* frame) {
@@ -23,10 +22,7 @@ void LAppEntryHelpers::Attach(CMainFrame* frame) {
 void LAppEntryHelpers::CancelCallTips() {
     if (!m_frame || m_frame->IsBeingDeleted())
         return;
-    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-    if (!editor || editor->IsBeingDeleted())
-        return;
-    for (const auto& document : editor->Documents())
+    for (LQuorvinDocument* document : m_documents.ListDocuments())
         document->GetTextView().CancelCallTip();
 }
 

@@ -26,8 +26,6 @@
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
-#include "editor/ui/LQuorvinResultsPane.h"
-#include "editor/ui/LReportCtrl.h"
 #include "editor/ui/QuorvinGantryReportDlg.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -77,9 +75,7 @@ void LAppExplorerPage::Attach(CMainFrame* frame) {
         if (LQuorvinFileExplorerParentWnd* wnd = m_explorer.GetParentWndIfMade())
             wnd->SetPageHandler(nullptr);
         if (m_frame)
-            if (LQuorvinResultsPane* pane = m_reports.GetResultsPane())
-                if (pane->GetReportWindow()->GetParentInterface() == this)
-                    pane->GetReportWindow()->SetParentInterface(nullptr);
+            m_reports.ReleaseRows(this);
         StopDirectoryListing();
         if (m_hub && m_frame) {
             m_hub->Unregister(notify::kDirectoryStructureDone);
@@ -165,8 +161,7 @@ void LAppExplorerPage::OnListSelectionChanged(long row, bool selected) {
         return;
     }
     // Selecting many rows clears the pane once, not once per row.
-    const LQuorvinResultsPane* pane = m_reports.GetResultsPane();
-    if (pane && pane->HasResults())
+    if (m_reports.ShowsResults())
         m_reports.EmptyResultsPane();
 }
 
@@ -182,13 +177,12 @@ void LAppExplorerPage::OnListItemClick(long row) {
 
 void LAppExplorerPage::OnMessageDoubleClicked(int row, std::intptr_t) {
     const WSFileRecord* record = SingleSelectedRecord();
-    const LQuorvinResultsPane* pane = m_reports.GetResultsPane();
-    if (!record || !record->IsFile() || !record->GetValidateResults() || !pane || row < 0)
+    if (!record || !record->IsFile() || !record->GetValidateResults() || !m_reports.HasResultsPane() ||
+        row < 0)
         return;
     // The row's message; a headline row opens the file at its start.
-    const wxIntPtr index = pane->GetReportWindow()->GetMessagesList()->GetItemData(row);
-    m_opening.OpenDocument(record->GetPath(), record->GetValidateResults(),
-                           index >= 0 ? static_cast<int>(index) : -1);
+    const int index = m_reports.ResultIndexOfRow(row);
+    m_opening.OpenDocument(record->GetPath(), record->GetValidateResults(), index >= 0 ? index : -1);
 }
 
 wxMenu* LAppExplorerPage::BuildListContextMenu() {

@@ -53,7 +53,6 @@ struct LAppGlueContext;
 
 class LAppExplorerPage : public LPageCommands,
                          public LExplorerRunHost,
-                         public LXSLToolRunnerSlot,
                          private LExplorerPageHandler,
                          private LReportCtrlValidatorWndParentInterface,
                          private LExplorerRunPump,
@@ -75,8 +74,10 @@ public:
     wxMenu* BuildListContextMenu();
     // Runs the tool on the selection.
     void RunTool(const CTool& tool);
-    // LXSLToolRunnerSlot
-    void SetXSLToolRunner(Runner runner) override { m_xslToolRunner = std::move(runner); }
+    // Who runs the XSL tools (LAppEngineCommands while it is attached); unset: they say they
+    // cannot run.
+    using XSLToolRunner = std::function<void(const CTool& tool, const std::vector<std::u16string>& paths)>;
+    void SetXSLToolRunner(XSLToolRunner runner) { m_xslToolRunner = std::move(runner); }
 
     // LExplorerRunHost
     LCommandTarget GetCommandTarget() const override;

@@ -6,9 +6,9 @@
 #include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "engine/results/LValidateResults.h"
 
-// m_editor, m_opener and m_explorerPage each stand for several narrow services a glue object's
-// constructor names (EditorDocumentServices.h, DocumentServices.h): the parameter's type says
-// which.
+// Each glue object is handed what it uses once; m_editor, m_opener and m_explorerPage stand for
+// different narrow services (EditorDocumentServices.h, DocumentServices.h): the parameter's type
+// says which.
 LAppGlue::LAppGlue(const LAppGlueContext& context)
     : m_reports(
           context.settings, m_events,
@@ -19,28 +19,26 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
                    return m_opener.OpenDocument(path, &results, 0);
                }),
       m_opener(context.settings, m_editor, m_events, m_recentFiles, m_checks),
-      m_documentCommands(m_editor, m_opener, m_pages, m_editor, m_reports, m_recentFiles, context.store),
+      m_documentCommands(m_editor, m_opener, m_pages, m_reports, m_recentFiles, context.store),
       m_editorPage(m_editor, m_reports, m_pages, context.catalog), m_changedOnDisk(m_editor, m_events),
-      m_gridDocuments(m_editor, m_editor, context.mediumFont), m_viewCommands(m_editor),
-      m_jsonSchemaView(m_editor, m_opener, m_editor), m_helpLinks(context.settings),
+      m_gridDocuments(m_editor, context.mediumFont), m_viewCommands(m_editor),
+      m_jsonSchemaView(m_editor, m_opener), m_helpLinks(context.settings),
       m_fileExplorer(context, m_events, m_editor, m_changedOnDisk),
       m_explorerPage(context, m_fileExplorer, m_opener, m_editor, m_reports, m_pages),
-      m_findReplace(m_editor, m_documentCommands),
-      m_xpath(m_editor, m_opener, m_editor, m_events, context.javaRuntime),
-      m_xmlCommands(m_editor, m_opener, m_opener, m_editor, context.settings),
+      m_findReplace(m_editor, m_documentCommands), m_xpath(m_editor, m_opener, m_events, context.javaRuntime),
+      m_xmlCommands(m_editor, m_opener, context.settings),
       m_largeFileViewer(context, m_editor, m_reports, m_fileExplorer, m_explorerPage, m_findReplace, m_pages),
       m_quickAssoc(m_editor, m_opener, m_events), m_schemaTools(context, m_explorerPage),
       m_batch(m_fileExplorer, m_opener),
-      m_engineCommands(context, m_editor, m_opener, m_opener, m_documentCommands, m_explorerPage,
-                       m_explorerPage, m_fileExplorer, m_checks, m_reports),
-      m_signatures(context, m_editor, m_opener, m_fileExplorer, m_explorerPage),
-      m_conversions(context, m_editor, m_opener, m_opener, m_documentCommands, m_opener, m_editor,
-                    m_explorerPage, m_events),
-      m_options(context, m_editor, m_fileExplorer, m_reports), m_toolbars(context.settings, context.tools),
-      m_entryHelpers(m_editor), m_updateCheck(context.settings, context.hub, context.jobs),
+      m_engineCommands(context, m_editor, m_opener, m_documentCommands, m_explorerPage, m_fileExplorer,
+                       m_checks, m_reports),
+      m_signatures(context, m_editor, m_opener, m_fileExplorer, m_explorerPage, m_certificateToolbar),
+      m_conversions(context, m_editor, m_opener, m_documentCommands, m_explorerPage, m_events),
+      m_options(context, m_editor, m_certificateToolbar, m_fileExplorer, m_reports),
+      m_toolbars(context.settings, context.tools), m_entryHelpers(m_editor),
+      m_updateCheck(context.settings, context.hub, context.jobs),
       m_explorerFileCommands(m_fileExplorer, m_explorerPage),
-      m_helpAndExamples(context.settings, m_editor, m_opener),
-      m_preview(m_editor, m_editor, context.settings, m_events, context.hub, context.jobs),
+      m_helpAndExamples(context.settings, m_editor, m_opener), m_preview(context, m_editor, m_events),
       m_recoverySnapshot(m_editor, m_events, context.recoverySnapshot, context.recoveryStore,
                          context.recoveryWriter) {
     m_helpAndExamples.SetPreviewRefresher([this] { m_preview.RefreshPreview(false); });
@@ -61,8 +59,10 @@ void LAppGlue::Attach(CMainFrame* frame) {
         m_options.Attach(nullptr);
         m_conversions.Attach(nullptr);
         m_signatures.Attach(nullptr);
+        m_certificateToolbar.Attach(nullptr);
         m_batch.Attach(nullptr);
         m_schemaTools.Attach(nullptr);
+        m_explorerPage.SetXSLToolRunner({});
         m_engineCommands.Attach(nullptr);
         m_largeFileViewer.Attach(nullptr);
         m_quickAssoc.Attach(nullptr);
@@ -112,6 +112,10 @@ void LAppGlue::Attach(CMainFrame* frame) {
     m_schemaTools.Attach(frame);
     m_batch.Attach(frame);
     m_engineCommands.Attach(frame);
+    m_explorerPage.SetXSLToolRunner([this](const CTool& tool, const std::vector<std::u16string>& paths) {
+        m_engineCommands.RunXSLTool(tool, paths);
+    });
+    m_certificateToolbar.Attach(frame);
     m_signatures.Attach(frame);
     m_conversions.Attach(frame);
     m_options.Attach(frame);

@@ -9,6 +9,7 @@
 #include "app/core/LDocumentEvents.h"
 #include "app/core/LPageCommands.h"
 #include "app/ui/LAppBatch.h"
+#include "app/ui/LAppCertificateToolbar.h"
 #include "app/ui/LAppChangedOnDisk.h"
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppConversions.h"
@@ -75,6 +76,7 @@ public:
     LAppBatch& GetBatch() { return m_batch; }
     LAppLargeFileViewer& GetLargeFileViewer() { return m_largeFileViewer; }
     LAppSignatures& GetSignatures() { return m_signatures; }
+    LAppCertificateToolbar& GetCertificateToolbar() { return m_certificateToolbar; }
     LAppConversions& GetConversions() { return m_conversions; }
     LAppOptions& GetOptions() { return m_options; }
     LAppToolbars& GetToolbars() { return m_toolbars; }
@@ -113,6 +115,7 @@ private:
     LAppSchemaTools m_schemaTools;
     LAppBatch m_batch;
     LAppEngineCommands m_engineCommands;
+    LAppCertificateToolbar m_certificateToolbar;
     LAppSignatures m_signatures;
     LAppConversions m_conversions;
     LAppOptions m_options;

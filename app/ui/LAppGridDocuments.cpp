@@ -11,7 +11,6 @@
 #include "app/ui/EditorDocumentServices.h"
 #include "app/ui/SharedFonts.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "grid/ui/LGridView.h"
 #include "grid/ui/ShapedText.h"
 
@@ -23,14 +22,13 @@ bool IsGridCommand(int id) {
 
 } // namespace
 
-LAppGridDocuments::LAppGridDocuments(LEditorDocuments& documents, LViewFactoryRegistry& viewFactories,
-                                     const wxFont* mediumFont)
-    : m_documents(documents), m_viewFactories(viewFactories), m_mediumFont(mediumFont) {
-    m_viewFactories.SetViewFactory(LViewKind::Grid, this);
+LAppGridDocuments::LAppGridDocuments(LEditorDocuments& documents, const wxFont* mediumFont)
+    : m_documents(documents), m_mediumFont(mediumFont) {
+    m_documents.SetViewFactory(LViewKind::Grid, this);
 }
 
 LAppGridDocuments::~LAppGridDocuments() {
-    m_viewFactories.SetViewFactory(LViewKind::Grid, nullptr);
+    m_documents.SetViewFactory(LViewKind::Grid, nullptr);
 }
 
 void LAppGridDocuments::Attach(CMainFrame* frame) {

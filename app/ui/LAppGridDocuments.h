@@ -15,7 +15,6 @@
 
 class CMainFrame;
 class LEditorDocuments;
-class LViewFactoryRegistry;
 class wxCommandEvent;
 class wxUpdateUIEvent;
 
@@ -23,8 +22,7 @@ class LAppGridDocuments : public LQuorvinViewFactory, public LGridViewServices {
 public:
     // Registers the grid views' factory with the documents (before any document opens). The
     // medium font is the name suggestions'; null: one made from the toolkit's font.
-    LAppGridDocuments(LEditorDocuments& documents, LViewFactoryRegistry& viewFactories,
-                      const wxFont* mediumFont);
+    LAppGridDocuments(LEditorDocuments& documents, const wxFont* mediumFont);
     ~LAppGridDocuments() override;
     LAppGridDocuments(const LAppGridDocuments&) = delete;
     LAppGridDocuments& operator=(const LAppGridDocuments&) = delete;
@@ -46,7 +44,6 @@ private:
     void OnUpdateGridCommand(wxUpdateUIEvent& event);
 
     LEditorDocuments& m_documents;
-    LViewFactoryRegistry& m_viewFactories;
     const wxFont* m_mediumFont;
     wxFont m_ownMediumFont;
     CMainFrame* m_frame = nullptr;

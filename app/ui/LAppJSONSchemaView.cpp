@@ -12,18 +12,17 @@
 #include "editor/ui/LQuorvinDocument.h"
 #include "grid/ui/LJSONSchemaGridView.h"
 
-LAppJSONSchemaView::LAppJSONSchemaView(LEditorDocuments& documents, LDocumentOpening& opening,
-                                       LViewFactoryRegistry& viewFactories)
-    : m_documents(documents), m_opening(opening), m_viewFactories(viewFactories) {}
+LAppJSONSchemaView::LAppJSONSchemaView(LEditorDocuments& documents, LDocumentOpening& opening)
+    : m_documents(documents), m_opening(opening) {}
 
 LAppJSONSchemaView::~LAppJSONSchemaView() {
     if (m_frame)
-        m_viewFactories.SetViewFactory(LViewKind::JSONSchema, nullptr);
+        m_documents.SetViewFactory(LViewKind::JSONSchema, nullptr);
 }
 
 void LAppJSONSchemaView::Attach(CMainFrame* frame) {
     m_frame = frame;
-    m_viewFactories.SetViewFactory(LViewKind::JSONSchema, frame ? this : nullptr);
+    m_documents.SetViewFactory(LViewKind::JSONSchema, frame ? this : nullptr);
     if (!frame)
         return;
     for (const LCommandInfo& info : JSONSchemaViewCommandRows())

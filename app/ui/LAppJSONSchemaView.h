@@ -10,14 +10,12 @@
 class CMainFrame;
 class LDocumentOpening;
 class LEditorDocuments;
-class LViewFactoryRegistry;
 class wxCommandEvent;
 class wxUpdateUIEvent;
 
 class LAppJSONSchemaView : public LQuorvinViewFactory, public LJSONSchemaViewHost {
 public:
-    LAppJSONSchemaView(LEditorDocuments& documents, LDocumentOpening& opening,
-                       LViewFactoryRegistry& viewFactories);
+    LAppJSONSchemaView(LEditorDocuments& documents, LDocumentOpening& opening);
     ~LAppJSONSchemaView() override;
     LAppJSONSchemaView(const LAppJSONSchemaView&) = delete;
     LAppJSONSchemaView& operator=(const LAppJSONSchemaView&) = delete;
@@ -44,6 +42,5 @@ private:
 
     LEditorDocuments& m_documents;
     LDocumentOpening& m_opening;
-    LViewFactoryRegistry& m_viewFactories;
     CMainFrame* m_frame = nullptr;
 };

@@ -10,15 +10,16 @@
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/LQuorvinAppSettings.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "engine/results/LValidateResults.h"
 #include "explorer/ui/LQuorvinFileExplorerParentWnd.h"
 #include "grid/core/LGridColors.h"
 #include "platform/UiHooks.h"
 
-LAppOptions::LAppOptions(const LAppGlueContext& context, LEditorDocuments& documents,
-                         LAppFileExplorer& explorer, LAppReports& reports)
-    : m_application(context.options), m_documents(documents), m_explorer(explorer), m_reports(reports) {}
+LAppOptions::LAppOptions(const LAppGlueContext& context, LEditorAppearance& editor,
+                         LCertificateToolbar& certificateToolbar, LAppFileExplorer& explorer,
+                         LAppReports& reports)
+    : m_application(context.options), m_editor(editor), m_certificateToolbar(certificateToolbar),
+      m_explorer(explorer), m_reports(reports) {}
 
 LAppOptions::~LAppOptions() = default;
 
@@ -29,7 +30,8 @@ void LAppOptions::Attach(CMainFrame* frame) {
     frame->BindCommand(cmd::kOptions, &LAppOptions::OnOptions, this);
     frame->SetEnabler(LEnablingGlue::Options, &LAppOptions::OnUpdateOptions, this);
     if (m_application)
-        frame->SetCertificateSettingsOpener([this] { ShowOptions(OptionsPageId::Certificates); });
+        m_certificateToolbar.SetCertificateSettingsOpener(
+            [this] { ShowOptions(OptionsPageId::Certificates); });
 }
 
 void LAppOptions::OnOptions(wxCommandEvent&) {
@@ -59,7 +61,7 @@ bool LAppOptions::ShowOptions(OptionsPageId startPage) {
     wxBusyCursor busy;
     const LOptionsOutcome outcome = ApplyOptions(model, targets, *this);
     m_shown = false;
-    if (!outcome.javaMessage.empty() && m_reports.GetResultsPane()) {
+    if (!outcome.javaMessage.empty() && m_reports.HasResultsPane()) {
         LValidateResults results;
         auto record = std::make_unique<LValidateResult>();
         record->m_type = kResultMessage;
@@ -81,8 +83,7 @@ void LAppOptions::RebuildToolButtons(const CToolsCollection& tools) {
 }
 
 void LAppOptions::RebuildCertificateButtons(const LCertificatesCollection& certificates) {
-    if (m_frame)
-        m_frame->RebuildCertificateButtons(certificates);
+    m_certificateToolbar.RebuildCertificateButtons(certificates);
 }
 
 void LAppOptions::CreateXSLEngine() {
@@ -90,13 +91,11 @@ void LAppOptions::CreateXSLEngine() {
 }
 
 void LAppOptions::ApplyFontToAllDocuments(const LEditorFont& font) {
-    if (LQuorvinEditorParentWnd* editor = m_documents.GetEditor())
-        editor->ApplyFontToAllDocuments(font);
+    m_editor.ApplyFontToAllDocuments(font);
 }
 
 void LAppOptions::ApplyGridCompactMode(bool compact) {
-    if (LQuorvinEditorParentWnd* editor = m_documents.GetEditor())
-        editor->ApplyGridCompactMode(compact);
+    m_editor.ApplyGridCompactMode(compact);
 }
 
 void LAppOptions::ApplyGridColors(const LColorTable& table) {

@@ -11,7 +11,8 @@
 #include "app/core/OptionsSheet.h"
 
 class CMainFrame;
-class LEditorDocuments;
+class LCertificateToolbar;
+class LEditorAppearance;
 class LAppFileExplorer;
 class LAppReports;
 class LQuorvinAppSettings;
@@ -21,8 +22,8 @@ struct LAppGlueContext;
 
 class LAppOptions : private LOptionsServices {
 public:
-    LAppOptions(const LAppGlueContext& context, LEditorDocuments& documents, LAppFileExplorer& explorer,
-                LAppReports& reports);
+    LAppOptions(const LAppGlueContext& context, LEditorAppearance& editor,
+                LCertificateToolbar& certificateToolbar, LAppFileExplorer& explorer, LAppReports& reports);
     ~LAppOptions() override;
     LAppOptions(const LAppOptions&) = delete;
     LAppOptions& operator=(const LAppOptions&) = delete;
@@ -53,7 +54,8 @@ private:
     bool StartJava(const std::u16string& library, std::u16string& error) override;
 
     LOptionsApplication* m_application;
-    LEditorDocuments& m_documents;
+    LEditorAppearance& m_editor;
+    LCertificateToolbar& m_certificateToolbar;
     LAppFileExplorer& m_explorer;
     LAppReports& m_reports;
     CMainFrame* m_frame = nullptr;

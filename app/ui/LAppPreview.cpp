@@ -1,11 +1,10 @@
 #include "app/ui/LAppPreview.h"
 
-#include "app/core/DocumentServices.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/EditorDocumentServices.h"
+#include "app/ui/LAppGlueContext.h"
 #include "app/ui/LNotificationHub.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinPreviewPane.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "platform/Folders.h"
@@ -20,13 +19,12 @@ const LDocumentInterface* Key(const LQuorvinDocument& document) {
 
 } // namespace
 
-LAppPreview::LAppPreview(LEditorDocuments& documents, LXSLEngineSource& xslEngineSource,
-                         LAppSettingsData& settings, LDocumentEvents& events, LNotificationHub* hub,
-                         LBackgroundJobs* jobs)
-    : m_documents(documents), m_xslEngineSource(xslEngineSource), m_settings(settings),
-      m_subscription(events.Subscribe(*this)), m_ownHub(hub ? nullptr : std::make_unique<LNotificationHub>()),
-      m_hub(hub ? hub : m_ownHub.get()), m_files(LPreviewFiles::FolderIn(qv::DataFolder())),
-      m_runs(jobs, m_hub->GetNotifyCallback()) {
+LAppPreview::LAppPreview(const LAppGlueContext& context, LEditorDocuments& documents, LDocumentEvents& events)
+    : m_documents(documents), m_xslEngine(context.xslEngine), m_xslEngineReady(context.xslEngineReady),
+      m_settings(context.settings), m_subscription(events.Subscribe(*this)),
+      m_ownHub(context.hub ? nullptr : std::make_unique<LNotificationHub>()),
+      m_hub(context.hub ? context.hub : m_ownHub.get()), m_files(LPreviewFiles::FolderIn(qv::DataFolder())),
+      m_runs(context.jobs, m_hub->GetNotifyCallback()) {
     m_hub->Register(notify::kPreviewDone, [this](const LNotifyEvent& event) { OnRunDone(event); });
 }
 
@@ -37,12 +35,10 @@ LAppPreview::~LAppPreview() {
 }
 
 void LAppPreview::Attach(CMainFrame* frame) {
-    if (LQuorvinEditorParentWnd* editor = m_documents.GetEditor()) {
-        if (frame)
-            editor->SetPreviewForgetter([this](LQuorvinDocument* document) { Forget(document); });
-        else
-            editor->SetPreviewForgetter({});
-    }
+    if (frame)
+        m_documents.SetPreviewForgetter([this](LQuorvinDocument* document) { Forget(document); });
+    else
+        m_documents.SetPreviewForgetter({});
     m_pane = nullptr;
     if (!frame) {
         // The documents went with the window: so do their previews. A run inside Java is
@@ -104,7 +100,7 @@ void LAppPreview::StartPreview(LQuorvinDocument& document, bool tellFailure) {
     m_startedWith[Key(document)] = document.GetAssociations().m_stylesheetPath;
     // Asking for the engine before the Java start has ended would hold the window up (at the
     // start, before its first paint): such a run waits for the engine instead.
-    const bool engineReady = m_xslEngineSource.IsXSLEngineReady();
+    const bool engineReady = IsXSLEngineReady();
     LPreviewPlan plan = document.PlanPreview(engineReady);
     if (!engineReady && plan.needsEngine) {
         m_runs.Cancel(Key(document));
@@ -120,7 +116,7 @@ void LAppPreview::StartPreview(LQuorvinDocument& document, bool tellFailure) {
         return;
     }
     m_runs.StartTransform(Key(document), document.GetPreviewFile(), tellFailure,
-                          m_xslEngineSource.ShareXSLEngine(), std::move(plan));
+                          (m_xslEngine ? m_xslEngine() : nullptr), std::move(plan));
     ShowUpdating();
 }
 
@@ -151,7 +147,7 @@ void LAppPreview::OnRunDone(const LNotifyEvent& event) {
 }
 
 void LAppPreview::OnXSLEngineReady() {
-    if (m_waiting.empty() || !m_xslEngineSource.IsXSLEngineReady())
+    if (m_waiting.empty() || !IsXSLEngineReady())
         return;
     std::map<const LDocumentInterface*, bool> waiting;
     waiting.swap(m_waiting);

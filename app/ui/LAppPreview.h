@@ -16,6 +16,7 @@
 // an HTML document is shown from its text, never written.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -26,18 +27,19 @@
 class CMainFrame;
 class LAppSettingsData;
 class LEditorDocuments;
-class LXSLEngineSource;
 class LBackgroundJobs;
 class LNotificationHub;
 class LNotifyEvent;
 class LQuorvinDocument;
 class LQuorvinPreviewPane;
+class LXSLEngine;
+struct LAppGlueContext;
 
 class LAppPreview : public LDocumentEventsListener {
 public:
-    // hub null: the pane's own hub carries the answers; jobs may be null.
-    LAppPreview(LEditorDocuments& documents, LXSLEngineSource& xslEngineSource, LAppSettingsData& settings,
-                LDocumentEvents& events, LNotificationHub* hub = nullptr, LBackgroundJobs* jobs = nullptr);
+    // From the context: the settings, the XSL engine and whether asking it waits, the hub (null:
+    // the pane's own carries the answers) and the jobs (may be null).
+    LAppPreview(const LAppGlueContext& context, LEditorDocuments& documents, LDocumentEvents& events);
     ~LAppPreview() override;
     LAppPreview(const LAppPreview&) = delete;
     LAppPreview& operator=(const LAppPreview&) = delete;
@@ -73,9 +75,12 @@ private:
     void Take(LQuorvinDocument& document, LPreviewOutcome outcome, bool tellFailure);
     void OnRunDone(const LNotifyEvent& event);
     void ShowUpdating();
+    // Asking the engine does not wait for the Java start.
+    bool IsXSLEngineReady() const { return !m_xslEngineReady || m_xslEngineReady(); }
 
     LEditorDocuments& m_documents;
-    LXSLEngineSource& m_xslEngineSource;
+    std::function<std::shared_ptr<LXSLEngine>()> m_xslEngine;
+    std::function<bool()> m_xslEngineReady;
     LAppSettingsData& m_settings;
     LDocumentEvents::Subscription m_subscription;
     std::unique_ptr<LNotificationHub> m_ownHub;

@@ -6,7 +6,6 @@
 #include "app/core/LRecoveryWriter.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/EditorDocumentServices.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 
 LAppRecoverySnapshot::LAppRecoverySnapshot(LEditorDocuments& documents, LDocumentEvents& events,
                                            LRecoverySnapshot* snapshot, LRecoveryStore* store,
@@ -35,8 +34,8 @@ void LAppRecoverySnapshot::OnIdle(wxIdleEvent& event) {
 }
 
 void LAppRecoverySnapshot::RefreshNow() {
-    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-    if (!m_snapshot || !editor || !m_snapshot->HasChanges())
+    LOpenDocuments* open = m_documents.GetOpenDocuments();
+    if (!m_snapshot || !open || !m_snapshot->HasChanges())
         return;
     const std::chrono::milliseconds wait = m_snapshot->RefreshDelay();
     if (wait.count() > 0) {
@@ -44,16 +43,16 @@ void LAppRecoverySnapshot::RefreshNow() {
             m_due.StartOnce(static_cast<int>(wait.count()));
         return;
     }
-    if (m_snapshot->Refresh(*editor) && m_writer)
+    if (m_snapshot->Refresh(*open) && m_writer)
         m_writer->NoteChange();
 }
 
 void LAppRecoverySnapshot::RefreshBeforeLongWork() {
-    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-    if (!m_snapshot || !editor || !m_snapshot->HasChanges())
+    LOpenDocuments* open = m_documents.GetOpenDocuments();
+    if (!m_snapshot || !open || !m_snapshot->HasChanges())
         return;
     m_due.Stop();
-    if (m_snapshot->Refresh(*editor) && m_writer)
+    if (m_snapshot->Refresh(*open) && m_writer)
         m_writer->WriteNow();
 }
 

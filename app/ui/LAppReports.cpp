@@ -227,3 +227,18 @@ bool LAppReports::IsActionEnabled(LReportCtrlValidatorWnd* window, bool& enable)
     enable = SelectedRows(window->GetModel()) == 1;
     return true;
 }
+
+bool LAppReports::ShowsResults() const {
+    return m_pane && m_pane->HasResults();
+}
+
+int LAppReports::ResultIndexOfRow(int row) const {
+    if (!m_pane)
+        return -1;
+    return static_cast<int>(m_pane->GetReportWindow()->GetMessagesList()->GetItemData(row));
+}
+
+void LAppReports::ReleaseRows(const LReportCtrlValidatorWndParentInterface* rows) {
+    if (m_pane && m_pane->GetReportWindow()->GetParentInterface() == rows)
+        m_pane->GetReportWindow()->SetParentInterface(nullptr);
+}

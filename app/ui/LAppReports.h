@@ -51,6 +51,15 @@ public:
     void WindowsDestroyed();
 
     LQuorvinResultsPane* GetResultsPane() const { return m_pane; }
+    // The Results pane stands (it does from CreateWindows until the window goes).
+    bool HasResultsPane() const { return m_pane != nullptr; }
+    // The Results pane shows results (false without a pane).
+    bool ShowsResults() const;
+    // What the pane's row stands for: its result's index in the results shown, negative for a row
+    // of none (a headline); -1 without a pane.
+    int ResultIndexOfRow(int row) const;
+    // The pane's rows lead nowhere any more when rows handed them (with ShowPageResults).
+    void ReleaseRows(const LReportCtrlValidatorWndParentInterface* rows);
     // The Reports tab's window, made now if it was not yet (null without a main window).
     LQuorvinReportsParentWnd* GetReportsTab();
 

@@ -13,7 +13,6 @@
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinView.h"
 #include "engine/dsig/LCertificatesCollection.h"
 #include "engine/util/TextFiles.h"
@@ -33,9 +32,9 @@ std::int64_t Now() {
 
 LAppSignatures::LAppSignatures(const LAppGlueContext& context, LEditorDocuments& documents,
                                LDocumentOpening& opening, LAppFileExplorer& explorer,
-                               LExplorerRunHost& runHost)
-    : m_certificates(context.certificates), m_documents(documents), m_opening(opening), m_explorer(explorer),
-      m_runHost(runHost) {}
+                               LExplorerRunHost& runHost, const LCertificateToolbar& toolbar)
+    : m_certificates(context.certificates), m_toolbar(toolbar), m_documents(documents), m_opening(opening),
+      m_explorer(explorer), m_runHost(runHost) {}
 
 LAppSignatures::~LAppSignatures() {
     if (m_signDialog)
@@ -78,7 +77,7 @@ void LAppSignatures::OnCommand(wxCommandEvent& event) {
 std::unique_ptr<LCertificateID> LAppSignatures::GetToolbarCertificate() const {
     if (!m_frame || !m_certificates)
         return nullptr;
-    return ::GetToolbarCertificate(m_frame->GetCertificateButtons(), *m_certificates);
+    return ::GetToolbarCertificate(m_toolbar.GetCertificateButtons(), *m_certificates);
 }
 
 int LAppSignatures::RunDialog(wxDialog& dialog) {
@@ -144,11 +143,7 @@ void LAppSignatures::OnSignXML() {
 }
 
 bool LAppSignatures::IsOpen(const LQuorvinDocument* document) const {
-    const LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-    if (!editor)
-        return false;
-    const auto& open = editor->Documents();
-    return std::any_of(open.begin(), open.end(), [&](const auto& each) { return each.get() == document; });
+    return m_documents.FindDocument(document) != nullptr;
 }
 
 void LAppSignatures::SignActiveDocument() {

@@ -22,6 +22,7 @@ class LDocumentOpening;
 class LEditorDocuments;
 class LQuorvinDocument;
 class LAppFileExplorer;
+class LCertificateToolbar;
 class LCertificatesCollection;
 class wxCommandEvent;
 struct LAppGlueContext;
@@ -29,7 +30,7 @@ struct LAppGlueContext;
 class LAppSignatures {
 public:
     LAppSignatures(const LAppGlueContext& context, LEditorDocuments& documents, LDocumentOpening& opening,
-                   LAppFileExplorer& explorer, LExplorerRunHost& runHost);
+                   LAppFileExplorer& explorer, LExplorerRunHost& runHost, const LCertificateToolbar& toolbar);
     ~LAppSignatures();
     LAppSignatures(const LAppSignatures&) = delete;
     LAppSignatures& operator=(const LAppSignatures&) = delete;
@@ -68,6 +69,7 @@ private:
     void ForgetPasswords();
 
     const LCertificatesCollection* m_certificates;
+    const LCertificateToolbar& m_toolbar;
     LEditorDocuments& m_documents;
     LDocumentOpening& m_opening;
     LAppFileExplorer& m_explorer;

@@ -19,11 +19,9 @@ constexpr int kIds[] = {cmd::kPrettyPrintXML, cmd::kCopyXPath, cmd::kCopySimplif
 
 } // namespace
 
-LAppXMLCommands::LAppXMLCommands(LEditorDocuments& documents, LDocumentOpening& opening,
-                                 LDocumentCheckServices& documentChecks,
-                                 LDocumentLoaderSource& documentLoader, LAppSettingsData& settings)
-    : m_documents(documents), m_opening(opening), m_documentChecks(documentChecks),
-      m_documentLoader(documentLoader), m_settings(settings) {}
+LAppXMLCommands::LAppXMLCommands(LEditorDocuments& documents, LDocumentOpenerServices& opener,
+                                 LAppSettingsData& settings)
+    : m_documents(documents), m_opening(opener), m_documentChecks(opener), m_settings(settings) {}
 
 LAppXMLCommands::~LAppXMLCommands() = default;
 
@@ -118,7 +116,7 @@ void LAppXMLCommands::CreateXMLFromSchema() {
     if (!m_frame)
         return;
     LAppSettingsData& settings = m_settings;
-    QuorvinCreateXMLFromSchemaDlg dialog(m_frame, m_documentLoader.GetDocumentLoader());
+    QuorvinCreateXMLFromSchemaDlg dialog(m_frame, m_documents.GetDocumentLoader());
     dialog.m_history = settings.m_ValidateWithSchemaHistory;
     if (m_dialogHook)
         m_dialogHook(dialog);

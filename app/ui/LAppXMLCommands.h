@@ -9,7 +9,7 @@
 class CMainFrame;
 class LAppSettingsData;
 class LDocumentCheckServices;
-class LDocumentLoaderSource;
+class LDocumentOpenerServices;
 class LDocumentOpening;
 class LEditorDocuments;
 class QuorvinCreateXMLFromSchemaDlg;
@@ -18,9 +18,8 @@ class wxUpdateUIEvent;
 
 class LAppXMLCommands {
 public:
-    LAppXMLCommands(LEditorDocuments& documents, LDocumentOpening& opening,
-                    LDocumentCheckServices& documentChecks, LDocumentLoaderSource& documentLoader,
-                    LAppSettingsData& settings);
+    // opener: the documents it makes and the check after Pretty-print.
+    LAppXMLCommands(LEditorDocuments& documents, LDocumentOpenerServices& opener, LAppSettingsData& settings);
     ~LAppXMLCommands();
     LAppXMLCommands(const LAppXMLCommands&) = delete;
     LAppXMLCommands& operator=(const LAppXMLCommands&) = delete;
@@ -45,7 +44,6 @@ private:
     LEditorDocuments& m_documents;
     LDocumentOpening& m_opening;
     LDocumentCheckServices& m_documentChecks;
-    LDocumentLoaderSource& m_documentLoader;
     LAppSettingsData& m_settings;
     CMainFrame* m_frame = nullptr;
     std::function<void(QuorvinCreateXMLFromSchemaDlg&)> m_dialogHook;

@@ -8,7 +8,6 @@
 #include "app/ui/EditorDocumentServices.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinView.h"
 #include "editor/ui/LQuorvinXQillaResultsWnd.h"
 #include "engine/results/LValidateResults.h"
@@ -16,9 +15,8 @@
 #include "json/pointer/JSONPointerEvaluation.h"
 
 LAppXPath::LAppXPath(LEditorDocuments& documents, LDocumentCheckServices& documentChecks,
-                     LXPathEvaluatorSlot& evaluatorSlot, LDocumentEvents& events,
-                     LXPathEvaluator::RuntimeSource runtime)
-    : m_documents(documents), m_documentChecks(documentChecks), m_evaluatorSlot(evaluatorSlot),
+                     LDocumentEvents& events, LXPathEvaluator::RuntimeSource runtime)
+    : m_documents(documents), m_documentChecks(documentChecks),
       m_runtime(runtime ? runtime : [] { return static_cast<LJavaRuntime*>(nullptr); }),
       m_guiEvaluator(m_runtime), m_alive(std::make_shared<LAppXPath*>(this)),
       m_subscription(events.Subscribe(*this)) {}
@@ -26,7 +24,7 @@ LAppXPath::LAppXPath(LEditorDocuments& documents, LDocumentCheckServices& docume
 LAppXPath::~LAppXPath() {
     m_alive.reset();
     m_queue.reset();
-    m_evaluatorSlot.SetXPathEvaluator(nullptr);
+    m_documents.SetXPathEvaluator(nullptr);
 }
 
 void LAppXPath::Attach(CMainFrame* frame) {
@@ -35,7 +33,7 @@ void LAppXPath::Attach(CMainFrame* frame) {
         m_queue.reset();
         m_waitingFor = 0;
         m_frame->SetEditReceiver(LEditTarget::XPathPane, nullptr);
-        m_evaluatorSlot.SetXPathEvaluator(nullptr);
+        m_documents.SetXPathEvaluator(nullptr);
     }
     m_frame = frame;
     m_pane = nullptr;
@@ -57,7 +55,7 @@ void LAppXPath::Attach(CMainFrame* frame) {
     frame->SetPaneWindow(LPane::XPath, m_pane);
     frame->SetEditReceiver(LEditTarget::XPathPane, this);
     frame->BindCommand(cmd::kEvaluateXPath, &LAppXPath::OnEvaluateCommand, this);
-    m_evaluatorSlot.SetXPathEvaluator(&m_guiEvaluator);
+    m_documents.SetXPathEvaluator(&m_guiEvaluator);
     UpdateCaption();
 }
 
@@ -90,7 +88,7 @@ LQuorvinDocument* LAppXPath::DocumentOfSerial(std::uint64_t serial) const {
         return nullptr;
     for (const auto& [document, number] : m_serials)
         if (number == serial)
-            return m_documents.GetEditor() ? m_documents.GetEditor()->FindDocument(document) : nullptr;
+            return m_documents.FindDocument(document);
     return nullptr;
 }
 
@@ -209,8 +207,7 @@ void LAppXPath::OnResultActivated(int row) {
         return;
     const LXPathResult result = rows.m_rows[static_cast<std::size_t>(row)];
     m_frame->SelectPage(LMainTabPage::Editor);
-    if (m_documents.GetEditor())
-        m_documents.GetEditor()->ActivateDocument(document, true);
+    m_documents.ActivateDocument(document, true);
     if (result.m_kind != LXPathResultKind::Node || result.m_xpath.empty() || !document->GetActiveView())
         return;
     if (document->SelectXPath(result.m_xpath)) {

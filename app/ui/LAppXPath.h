@@ -16,7 +16,6 @@
 
 class LDocumentCheckServices;
 class LEditorDocuments;
-class LXPathEvaluatorSlot;
 class LQuorvinDocument;
 class wxCommandEvent;
 class wxUpdateUIEvent;
@@ -25,8 +24,7 @@ class LAppXPath : public LDocumentEventsListener,
                   public LQuorvinXPathPaneEvents,
                   public LEditCommandReceiver {
 public:
-    LAppXPath(LEditorDocuments& documents, LDocumentCheckServices& documentChecks,
-              LXPathEvaluatorSlot& evaluatorSlot, LDocumentEvents& events,
+    LAppXPath(LEditorDocuments& documents, LDocumentCheckServices& documentChecks, LDocumentEvents& events,
               LXPathEvaluator::RuntimeSource runtime);
     ~LAppXPath() override;
     LAppXPath(const LAppXPath&) = delete;
@@ -81,7 +79,6 @@ private:
 
     LEditorDocuments& m_documents;
     LDocumentCheckServices& m_documentChecks;
-    LXPathEvaluatorSlot& m_evaluatorSlot;
     LXPathEvaluator::RuntimeSource m_runtime;
     // The GUI thread's evaluator, for the views' SelectXPath with an expression.
     LXPathEvaluator m_guiEvaluator;

@@ -486,7 +486,7 @@ void QuorvinAppApp::SetMainWindowIcon() {
 }
 
 void QuorvinAppApp::ShowMainFrame() {
-    m_mainFrame->RebuildCertificateButtons(GetCertificates());
+    m_glue->GetCertificateToolbar().RebuildCertificateButtons(GetCertificates());
     m_firstPaint = std::make_unique<LFirstPaintWatch>(m_mainFrame, [this] { GetStartup().StartJava(); });
     // The start's questions come once the window is on the screen (and the start is over), so
     // that they show above it: a window manager puts a window mapped later over them.

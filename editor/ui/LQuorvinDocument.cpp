@@ -15,6 +15,7 @@
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinGridView.h"
 #include "editor/ui/LQuorvinViewFactory.h"
+#include "editor/ui/ResultPlacement.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -616,40 +617,6 @@ std::shared_ptr<const std::string> LQuorvinDocument::ShareTextUtf8() {
     return bytes;
 }
 
-bool LQuorvinDocument::Place(LGoToStep step, const LGoToResultPlan& plan, const LValidateResult& record) {
-    LQuorvinView* view = GetActiveView();
-    if (!view)
-        return false;
-    switch (step) {
-    case LGoToStep::SelectXPath: {
-        auto* structure = view->Capability<LViewStructure>();
-        return structure && structure->SelectXPath(false, record.m_xpath);
-    }
-    case LGoToStep::SelectJSONPointer: {
-        auto* grid = view->Capability<LViewGridEditing>();
-        return grid && grid->SelectJSONPointer(plan.m_pointer);
-    }
-    case LGoToStep::LocatePointer: {
-        qv::WaitCursor wait;
-        std::u16string text;
-        view->GetText(text);
-        std::uint32_t line = 0;
-        std::uint32_t column = 0;
-        std::u16string message;
-        if (!LocateJSONPointer(plan.m_pointer, text, line, column, message))
-            return false;
-        auto* positions = view->Capability<LViewTextPositions>();
-        return positions && positions->GoToPosition(static_cast<int>(line), static_cast<int>(column), -1);
-    }
-    case LGoToStep::GoToLine: {
-        auto* positions = view->Capability<LViewTextPositions>();
-        return positions && positions->GoToPosition(static_cast<int>(record.m_line),
-                                                    static_cast<int>(record.m_column), -1);
-    }
-    }
-    return false;
-}
-
 void LQuorvinDocument::GoToFirstResult() {
     bool openedElsewhere = false;
     GoToResult(0, openedElsewhere);
@@ -673,8 +640,9 @@ bool LQuorvinDocument::GoToResult(std::int32_t index, bool& openedElsewhere) {
             m_services->OpenDocumentWithResults(plan.m_file, single, LViewKind::Text) != nullptr;
         return false;
     }
+    LQuorvinView* view = GetActiveView();
     for (LGoToStep step : plan.m_steps)
-        if (Place(step, plan, record))
+        if (view && PlaceResult(*view, step, plan, record))
             return true;
     return false;
 }

@@ -263,7 +263,6 @@ private:
     // A check that ran into nothing to publish: the application hears the results it has again
     // when how asks for the pane.
     void TellResultsAgain(const LResultsPublish& how);
-    bool Place(LGoToStep step, const LGoToResultPlan& plan, const class LValidateResult& record);
     // Runs the plan's check of the text on a worker (see RunCheck).
     void StartCheck(const LDocumentCheckPlan& plan, LXMLCatalog* catalog, const LResultsPublish& how);
     struct CheckInHand;

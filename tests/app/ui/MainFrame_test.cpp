@@ -18,6 +18,7 @@
 #include "app/core/AppCommands.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/LAppCertificateToolbar.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinGotoLineDlg.h"
@@ -65,6 +66,7 @@ protected:
     }
 
     Owner m_owner;
+    LAppCertificateToolbar m_certificates;
 };
 
 TEST_F(MainFrame, MenusToolbarsPanesAndPagesAreLaidOut) {
@@ -262,6 +264,7 @@ TEST_F(MainFrame, EditCommandsAskNoPartThatIsGoingAway) {
 
 TEST_F(MainFrame, ACertificateButtonIsPressedAndReleasedByClicks) {
     CMainFrame* frame = ShowFrame();
+    m_certificates.Attach(frame);
     LCertificatesCollection list;
     for (const char16_t* title : {u"Signing key", u"Not on the toolbar", u"Second key"}) {
         LCertificateID certificate;
@@ -271,7 +274,7 @@ TEST_F(MainFrame, ACertificateButtonIsPressedAndReleasedByClicks) {
         certificate.m_ShowOnToolbar = std::u16string_view(title) != u"Not on the toolbar";
         list.m_list.push_back(certificate);
     }
-    frame->RebuildCertificateButtons(list);
+    m_certificates.RebuildCertificateButtons(list);
     wxAuiToolBar* bar = frame->GetCertificatesToolbar();
     ASSERT_NE(bar->FindTool(ToWxId(32930)), nullptr);
     ASSERT_NE(bar->FindTool(ToWxId(32931)), nullptr);
@@ -284,24 +287,24 @@ TEST_F(MainFrame, ACertificateButtonIsPressedAndReleasedByClicks) {
         ClickControlAt(*bar, at.x, at.y);
     };
     click(32931);
-    ASSERT_TRUE(RunUntil([&] { return frame->GetCertificateButtons().GetSelectedId() == 32931; }));
+    ASSERT_TRUE(RunUntil([&] { return m_certificates.GetCertificateButtons().GetSelectedId() == 32931; }));
     EXPECT_TRUE(bar->GetToolToggled(ToWxId(32931)));
     EXPECT_FALSE(bar->GetToolToggled(ToWxId(32930)));
-    EXPECT_EQ(frame->GetCertificateButtons().GetSelectedCertificate(list)->m_Title, u"Second key");
+    EXPECT_EQ(m_certificates.GetCertificateButtons().GetSelectedCertificate(list)->m_Title, u"Second key");
     SaveScreenshot("certificate-pressed");
     click(32930);
-    ASSERT_TRUE(RunUntil([&] { return frame->GetCertificateButtons().GetSelectedId() == 32930; }));
+    ASSERT_TRUE(RunUntil([&] { return m_certificates.GetCertificateButtons().GetSelectedId() == 32930; }));
     EXPECT_FALSE(bar->GetToolToggled(ToWxId(32931)));
     click(32930);
-    ASSERT_TRUE(RunUntil([&] { return frame->GetCertificateButtons().GetSelectedId() == 0; }));
+    ASSERT_TRUE(RunUntil([&] { return m_certificates.GetCertificateButtons().GetSelectedId() == 0; }));
     EXPECT_FALSE(bar->GetToolToggled(ToWxId(32930)));
 
     // A rebuild keeps the pressed button with its certificate.
     click(32931);
-    ASSERT_TRUE(RunUntil([&] { return frame->GetCertificateButtons().GetSelectedId() == 32931; }));
+    ASSERT_TRUE(RunUntil([&] { return m_certificates.GetCertificateButtons().GetSelectedId() == 32931; }));
     list.m_list[1].m_ShowOnToolbar = true;
-    frame->RebuildCertificateButtons(list);
-    EXPECT_EQ(frame->GetCertificateButtons().GetSelectedId(), 32932);
+    m_certificates.RebuildCertificateButtons(list);
+    EXPECT_EQ(m_certificates.GetCertificateButtons().GetSelectedId(), 32932);
     EXPECT_TRUE(bar->GetToolToggled(ToWxId(32932)));
     EXPECT_FALSE(bar->GetToolToggled(ToWxId(32931)));
     // Without an Options page to open, the settings button is disabled.
@@ -312,6 +315,7 @@ TEST_F(MainFrame, ACertificateButtonIsPressedAndReleasedByClicks) {
 
 TEST_F(MainFrame, ARebuildChangesOnlyTheCertificateButtonsAndTheirSeparator) {
     CMainFrame* frame = ShowFrame();
+    m_certificates.Attach(frame);
     wxAuiToolBar* bar = frame->GetCertificatesToolbar();
     // The toolbar's own items, a separator among them, stand before the buttons.
     bar->AddSeparator();
@@ -338,7 +342,7 @@ TEST_F(MainFrame, ARebuildChangesOnlyTheCertificateButtonsAndTheirSeparator) {
             certificate.m_ShowOnToolbar = true;
             list.m_list.push_back(certificate);
         }
-        frame->RebuildCertificateButtons(list);
+        m_certificates.RebuildCertificateButtons(list);
         std::vector<int> expected = own;
         if (count > 0)
             expected.push_back(0);

@@ -31,6 +31,7 @@
 #include "app/core/ToolbarLayout.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/LAppCertificateToolbar.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppGlue.h"
 #include "app/ui/LAppToolbars.h"
@@ -125,7 +126,8 @@ protected:
             m_certificates.m_list.push_back(record);
         }
         ASSERT_TRUE(ShowMainWindow({.size = {1000, 720}, .reportWindows = true, .beforeShow = [this] {
-                                        m_frame->RebuildCertificateButtons(m_certificates);
+                                        m_glue.GetCertificateToolbar().RebuildCertificateButtons(
+                                            m_certificates);
                                     }}));
     }
     void TearDown() override {
@@ -576,9 +578,11 @@ TEST_F(OptionsWindow, CustomizeToolbarsKeepsTheChosenButtonsAndTheirOrderForTheN
               LToolbarLayout{});
     {
         auto* frame = new CMainFrame(nullptr);
+        LAppCertificateToolbar certificates;
+        certificates.Attach(frame);
         LAppToolbars toolbars(next, nullptr);
         toolbars.Attach(frame);
-        frame->RebuildCertificateButtons(m_certificates);
+        certificates.RebuildCertificateButtons(m_certificates);
         EXPECT_EQ(ToolIds(frame->GetMainToolbar()), expected);
         EXPECT_EQ(ToolIds(frame->GetCertificatesToolbar()), (std::vector<int>{32930, 32931}));
         toolbars.Attach(nullptr);
