@@ -39,11 +39,10 @@ constexpr Entry kHooks[] = {
 };
 static_assert(std::size(kHooks) == static_cast<std::size_t>(XercesHook::Count));
 
-// Every hook's work in one schema and one document: a pattern and a length on a string, a
-// hexBinary, a float below its bound (the error's text), each kind of date and time value, a date
-// and a duration under a bound, a user-defined type, a mixed model and a repeated choice (the
-// automata, unique particle attribution), prefixes, and an element of more attributes than the
-// library checks pairwise.
+// Most hooks' work in one schema and one document: a pattern and a length on a string, a hexBinary
+// enumeration, a float below its bound (the error's text), each kind of date and time value, a
+// date and a duration under a bound, user-defined types, a mixed model and a repeated choice (an
+// automaton each, unique particle attribution), prefixes and a prefixed attribute.
 constexpr char kSchema[] =
     R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" targetNamespace="urn:qv-probe"
     xmlns:p="urn:qv-probe" elementFormDefault="qualified">
@@ -69,23 +68,24 @@ constexpr char kSchema[] =
     <xs:element name="span" type="p:span"/><xs:element name="ratio" type="p:ratio"/>
     <xs:element name="text" type="p:text"/>
     <xs:choice maxOccurs="2"><xs:element name="x"/><xs:element name="y"/></xs:choice>
-  </xs:sequence><xs:attribute name="d" default="x"/><xs:anyAttribute processContents="skip"/>
-  </xs:complexType></xs:element>
+  </xs:sequence><xs:anyAttribute processContents="skip"/></xs:complexType></xs:element>
 </xs:schema>)";
 
-std::string ProbeDocument() {
-    std::string attributes;
-    for (int i = 0; i < 60; ++i)
-        attributes += " xmlns:p" + std::to_string(i) + "=\"urn:qv-probe-" + std::to_string(i) + "\" p" +
-                      std::to_string(i) + ":a=\"\"";
-    return R"(<p:r xmlns:p="urn:qv-probe")" + attributes + R"(><p:code>abc</p:code><p:hex>0a</p:hex>
+constexpr char kDocument[] =
+    R"(<p:r xmlns:p="urn:qv-probe" xmlns:q="urn:qv-probe-q" q:a=""><p:code>abc</p:code><p:hex>0a</p:hex>
 <p:day>2024-02-29</p:day><p:dateTime>2024-02-29T12:00:00Z</p:dateTime><p:time>12:00:00</p:time>
 <p:gDay>---29</p:gDay><p:gMonth>--02</p:gMonth><p:gYear>2024</p:gYear><p:gMonthDay>--02-29</p:gMonthDay>
 <p:gYearMonth>2024-02</p:gYearMonth><p:span>P1M</p:span><p:ratio>0</p:ratio>
 <p:text>a<p:i>b</p:i></p:text><p:x/><p:y/></p:r>)";
+
+void Parse(XercesDOMParser& parser, const std::string& document) {
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(document.data()), document.size(),
+                             "qv-probe.xml");
+    parser.parse(source);
 }
 
-void ValidateProbe() {
+// The schema's document, then two without a schema.
+void ParseProbes() {
     XercesDOMParser parser;
     parser.setDoNamespaces(true);
     parser.setDoSchema(true);
@@ -94,36 +94,18 @@ void ValidateProbe() {
     MemBufInputSource schema(reinterpret_cast<const XMLByte*>(kSchema), sizeof kSchema - 1, "qv-probe.xsd");
     parser.loadGrammar(schema, Grammar::SchemaGrammarType, true);
     parser.useCachedGrammarInParse(true);
-    const std::string document = ProbeDocument();
-    MemBufInputSource source(reinterpret_cast<const XMLByte*>(document.data()), document.size(),
-                             "qv-probe.xml");
-    parser.parse(source);
-}
-
-// Elements of many attributes in a document without a grammar, the second taking the first one's
-// attributes' places: the library's duplicate checks by name and namespace.
-void ManyAttributesProbe() {
+    Parse(parser, kDocument);
+    parser.setValidationScheme(XercesDOMParser::Val_Auto);
+    // Elements of many attributes in a document without a grammar, the second taking the first
+    // one's attributes' places: the library's duplicate checks by name and namespace.
     std::string attributes;
-    for (int i = 0; i < 60; ++i)
-        attributes += " xmlns:p" + std::to_string(i) + "=\"urn:qv-probe-" + std::to_string(i) + "\" p" +
-                      std::to_string(i) + ":a=\"\"";
-    const std::string document = "<r><e" + attributes + "/><e" + attributes + "/></r>";
-    XercesDOMParser parser;
-    parser.setDoNamespaces(true);
-    MemBufInputSource source(reinterpret_cast<const XMLByte*>(document.data()), document.size(),
-                             "qv-probe-names.xml");
-    parser.parse(source);
-}
-
-// A DTD's content model of more than a sequence is the one automaton built without mixed content.
-void DTDProbe() {
-    constexpr char kDocument[] = "<!DOCTYPE d [<!ELEMENT d ((x|y)+,x?)><!ELEMENT x EMPTY><!ELEMENT y EMPTY>]>"
-                                 "<d><x/><y/></d>";
-    XercesDOMParser parser;
-    parser.setValidationScheme(XercesDOMParser::Val_Always);
-    MemBufInputSource source(reinterpret_cast<const XMLByte*>(kDocument), sizeof kDocument - 1,
-                             "qv-probe-dtd.xml");
-    parser.parse(source);
+    for (int i = 0; i < 101; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    Parse(parser, "<r><e" + attributes + "/><e" + attributes + "/></r>");
+    // A DTD's content model of more than a sequence is the one automaton built without mixed
+    // content.
+    Parse(parser,
+          "<!DOCTYPE d [<!ELEMENT d ((x|y)+,x?)><!ELEMENT x EMPTY><!ELEMENT y EMPTY>]><d><x/><y/></d>");
 }
 
 // The engine's own expression is the one maker of the library's base-object constructor.
@@ -151,7 +133,7 @@ xerceshooks::SelfTest Run() {
         return result;
     {
         LPatternMatchGuard::Scope scope(nullptr, nullptr);
-        for (void (*probe)() : {&ValidateProbe, &ManyAttributesProbe, &DTDProbe, &BoundedExpressionProbe}) {
+        for (void (*probe)() : {&ParseProbes, &BoundedExpressionProbe}) {
             try {
                 probe();
             } catch (...) {

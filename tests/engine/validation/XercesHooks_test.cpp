@@ -34,6 +34,7 @@ std::string MissingNames(const std::vector<XercesHook>& hooks) {
 
 TEST(XercesHooks, EveryHookTakesButOneLeftOutOfTheLink) {
     const xerceshooks::SelfTest& test = xerceshooks::RunSelfTest();
+    RecordProperty("self_test_microseconds", static_cast<int>(test.milliseconds * 1000));
     EXPECT_EQ(MissingNames(test.missing), MissingNames(ExpectedMissing()));
     EXPECT_EQ(test.refusal.empty(), ExpectedMissing().empty());
     for (XercesHook hook : ExpectedMissing())
