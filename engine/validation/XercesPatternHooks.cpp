@@ -1,10 +1,10 @@
 // Puts XSDPatternMatcher in the library's place. The library's datatypes make their pattern
 // expressions and match values through two functions of its expression class, neither virtual:
 // the constructor from a pattern and options, and matches(value, manager). A program that links
-// the library statically redirects both at link time (--wrap, engine/CMakeLists.txt: every call
-// the library's datatypes make goes through __wrap_*); a program that links the shared library
-// defines the same symbols itself, which the dynamic linker binds the library's own calls to
-// (weak here, so that a static library's definitions take their place), and reaches the
+// the library statically redirects both at link time (--wrap for each hook of XercesHooks.def:
+// every call the library's datatypes make goes through QvWrap*); a program that links the shared
+// library defines the same symbols itself, which the dynamic linker binds the library's own calls
+// to (weak here, so that a static library's definitions take their place), and reaches the
 // library's definitions with dlsym(RTLD_NEXT).
 #include <cstdlib>
 #include <string>
