@@ -12,9 +12,9 @@
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/regx/RegularExpression.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
 
-#include "engine/validation/LBoundedRegularExpression.h"
 #include "engine/validation/LPatternMatchGuard.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/Utf.h"
@@ -46,7 +46,7 @@ static_assert(std::size(kHooks) == static_cast<std::size_t>(XercesHook::Count));
 constexpr char kSchema[] =
     R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" targetNamespace="urn:qv-probe"
     xmlns:p="urn:qv-probe" elementFormDefault="qualified">
-  <xs:simpleType name="code"><xs:restriction base="xs:string"><xs:pattern value="[a-z]+"/>
+  <xs:simpleType name="code"><xs:restriction base="xs:string"><!--pattern-->
     <xs:maxLength value="8"/></xs:restriction></xs:simpleType>
   <xs:simpleType name="hex"><xs:restriction base="xs:hexBinary"><xs:enumeration value="0A"/>
     </xs:restriction></xs:simpleType>
@@ -85,13 +85,25 @@ void Parse(XercesDOMParser& parser, const std::string& document) {
 }
 
 // The schema's document, then two without a schema.
+// Whether the link redirected the pattern functions by --wrap. Then the program's own calls pass
+// the hooks as the library's do: an expression made here, not for a schema, shows that they took
+// and leaves the library's Unicode category tables unmade (a schema's pattern makes them, and the
+// engine completes them: about a millisecond at every start of the console tool). Over the shared
+// library only the library's own calls show that they bind to the program's definitions.
+bool PatternsWrapped() {
+    return QvRealRegexConstruct != nullptr && QvRealRegexMatches != nullptr;
+}
+
 void ParseProbes() {
     XercesDOMParser parser;
     parser.setDoNamespaces(true);
     parser.setDoSchema(true);
     parser.setValidationScheme(XercesDOMParser::Val_Always);
     parser.setValidationSchemaFullChecking(true);
-    MemBufInputSource schema(reinterpret_cast<const XMLByte*>(kSchema), sizeof kSchema - 1, "qv-probe.xsd");
+    std::string text = kSchema;
+    if (!PatternsWrapped())
+        text.replace(text.find("<!--pattern-->"), 14, R"(<xs:pattern value="[a-z]+"/>)");
+    MemBufInputSource schema(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "qv-probe.xsd");
     parser.loadGrammar(schema, Grammar::SchemaGrammarType, true);
     parser.useCachedGrammarInParse(true);
     Parse(parser, kDocument);
@@ -108,9 +120,17 @@ void ParseProbes() {
           "<!DOCTYPE d [<!ELEMENT d ((x|y)+,x?)><!ELEMENT x EMPTY><!ELEMENT y EMPTY>]><d><x/><y/></d>");
 }
 
-// The engine's own expression is the one maker of the library's base-object constructor.
-void BoundedExpressionProbe() {
-    LBoundedRegularExpression expression(u"[a-z]+", XMLPlatformUtils::fgMemoryManager);
+// The base-object constructor is made only by the engine's own subclass of the expression
+// (LBoundedRegularExpression); a subclass here reaches it the same way.
+struct ProbeExpression : RegularExpression {
+    ProbeExpression() : RegularExpression(u"[a-z]+", u"", XMLPlatformUtils::fgMemoryManager) {}
+};
+
+void OwnCallsProbe() {
+    const ProbeExpression derived;
+    if (!PatternsWrapped())
+        return;
+    const RegularExpression expression(u"[a-z]+", u"", XMLPlatformUtils::fgMemoryManager);
     expression.matches(u"abc");
 }
 
@@ -133,7 +153,7 @@ xerceshooks::SelfTest Run() {
         return result;
     {
         LPatternMatchGuard::Scope scope(nullptr, nullptr);
-        for (void (*probe)() : {&ParseProbes, &BoundedExpressionProbe}) {
+        for (void (*probe)() : {&ParseProbes, &OwnCallsProbe}) {
             try {
                 probe();
             } catch (...) {
