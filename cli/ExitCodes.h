@@ -16,6 +16,7 @@ enum ExitCode : int {
     kExitBatchFailed = 8,         // the batch run failed (the log's task failed, or Java could not start)
     kExitLogNotWritten = 9,       // the batch log or one of its side files could not be written
     kExitOutputNotWritten = 10,   // what the tool printed on standard output did not all reach it
+    kExitHooksNotTaken = 11,      // this build checks nothing: a hook of the XML library did not take
 };
 
 } // namespace qv::cli

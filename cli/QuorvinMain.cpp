@@ -30,6 +30,7 @@
 #include "engine/util/OrderedWorkers.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidator.h"
+#include "engine/validation/XercesHooks.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
@@ -296,6 +297,13 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
     const bool xmlReady = LXercesPlatform::Initialize();
 
     const LToolCommandLine commandLine(args);
+    // A build whose XML library bypasses the engine's hooks would check by the library's own code.
+    if (xmlReady && commandLine.m_mode != LToolCommandLine::Mode::Usage &&
+        commandLine.m_mode != LToolCommandLine::Mode::Help && !xerceshooks::Took()) {
+        WriteLine(err, u"Error: " + xerceshooks::RunSelfTest().refusal);
+        LXercesPlatform::Terminate();
+        return kExitHooksNotTaken;
+    }
     // A batch with signature units runs whole in the program that signs, before anything is
     // printed here. Otherwise the settings read for that question are the batch's own.
     LBatchSettingsRead batchSettings;

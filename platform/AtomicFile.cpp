@@ -54,15 +54,6 @@ bool FolderSyncUnsupported(int error) {
 namespace {
 
 // Closes fd and keeps errno as it was.
-void CloseQuietly(int& fd) {
-    if (fd < 0)
-        return;
-    const int saved = errno;
-    close(fd);
-    fd = -1;
-    errno = saved;
-}
-
 } // namespace
 
 namespace {
@@ -219,31 +210,16 @@ bool AtomicFile::Open(const std::string& path, unsigned createMode) {
         if (m_folderFd < 0)
             return Fail("cannot write", m_target, errno);
     }
-    const mode_t mode = static_cast<mode_t>(createMode & 07777);
     // Unnamed: a writer killed before the rename leaves nothing in the folder.
-    m_fd = g_unnamedAllowed && !FileOperationFails()
-               ? openat(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)
-               : -1;
+    std::string name;
+    int error = 0;
+    m_fd = OpenTempFileIn(
+        m_folderFd, createMode, [this](const std::string& tried) { EnterTempName(tried); }, name, error);
     if (m_fd >= 0) {
-        m_unnamed = true;
-        return true;
-    }
-    // Not every file system has unnamed files: a short random name instead.
-    int error = errno;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = RandomTempName();
-        EnterTempName(name);
-        m_fd = FileOperationFails()
-                   ? -1
-                   : openat(m_folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (m_fd >= 0) {
-            m_unnamed = false;
+        m_unnamed = name.empty();
+        if (!m_unnamed)
             m_tempName = std::move(name);
-            return true;
-        }
-        error = errno;
-        if (error != EEXIST)
-            break;
+        return true;
     }
     m_tempRecord.Remove();
     CloseQuietly(m_folderFd);
@@ -570,8 +546,41 @@ void AllowUnnamedTempFiles(bool allow) {
     g_unnamedAllowed = allow;
 }
 
-bool UnnamedTempFilesAllowed() {
-    return g_unnamedAllowed;
+int OpenTempFileIn(int folderFd, unsigned mode, const std::function<void(const std::string&)>& enter,
+                   std::string& name, int& error) {
+    const auto bits = static_cast<mode_t>(mode & 07777);
+    name.clear();
+    int fd = g_unnamedAllowed && !FileOperationFails()
+                 ? openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, bits)
+                 : -1;
+    if (fd >= 0)
+        return fd;
+    // Not every file system has unnamed files: a short random name instead.
+    error = errno;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string tried = RandomTempName();
+        enter(tried);
+        fd = FileOperationFails()
+                 ? -1
+                 : openat(folderFd, tried.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits);
+        if (fd >= 0) {
+            name = std::move(tried);
+            return fd;
+        }
+        error = errno;
+        if (error != EEXIST)
+            break;
+    }
+    return -1;
+}
+
+void CloseQuietly(int& fd) {
+    if (fd < 0)
+        return;
+    const int saved = errno;
+    close(fd);
+    fd = -1;
+    errno = saved;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::u16string& errorText,

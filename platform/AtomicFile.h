@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -117,9 +118,17 @@ std::string ReplacedFile(const std::string& path);
 // of the target's: a legal 255-byte name can be replaced.
 std::string RandomTempName();
 
+// A new file for writing in the folder of folderFd, with mode: unnamed where the file system has
+// such files (name left empty), else under a fresh RandomTempName(), given to enter before each
+// try so that a kill in between leaves a record of it. The descriptor, or -1 with error set.
+int OpenTempFileIn(int folderFd, unsigned mode, const std::function<void(const std::string&)>& enter,
+                   std::string& name, int& error);
+
+// Closes fd where it is open and sets it to -1; errno stays as it was.
+void CloseQuietly(int& fd);
+
 // Tests: false gives every temporary file a name, as on file systems without unnamed files.
 void AllowUnnamedTempFiles(bool allow);
-bool UnnamedTempFilesAllowed();
 
 // Replaces path with bytes in one call; errorText as AtomicFile::ErrorText.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::u16string& errorText,

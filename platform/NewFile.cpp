@@ -14,19 +14,6 @@
 
 namespace qv {
 
-namespace {
-
-void CloseQuietly(int& fd) {
-    if (fd < 0)
-        return;
-    const int saved = errno;
-    close(fd);
-    fd = -1;
-    errno = saved;
-}
-
-} // namespace
-
 bool NewFile::Fail(int error) {
     m_errorNumber = error;
     Discard();
@@ -51,33 +38,23 @@ bool NewFile::Open(const std::string& path, unsigned mode) {
         folder = getcwd(current, sizeof current) ? std::string(current) + "/" + folder : std::string();
     }
     m_folder = folder;
-    const mode_t bits = static_cast<mode_t>(mode & 07777);
-    // Unnamed: a writer killed before the commit leaves nothing in the folder.
-    m_fd = UnnamedTempFilesAllowed() && !FileOperationFails()
-               ? openat(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, bits)
-               : -1;
-    if (m_fd >= 0) {
-        m_unnamed = true;
-        return true;
-    }
-    int error = errno;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = RandomTempName();
-        // Entered before it exists: a kill in between leaves a record of nothing.
-        if (!m_folder.empty())
-            m_record.Enter(m_folder + (m_folder.back() == '/' ? "" : "/") + name);
-        m_fd = FileOperationFails()
-                   ? -1
-                   : openat(m_folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits);
-        if (m_fd >= 0) {
-            m_tempName = std::move(name);
-            return true;
-        }
-        error = errno;
-        if (error != EEXIST)
-            break;
-    }
-    return Fail(error);
+    // Unnamed: a writer killed before the commit leaves nothing in the folder. A name is entered
+    // before it exists: a kill in between leaves a record of nothing.
+    std::string name;
+    int error = 0;
+    m_fd = OpenTempFileIn(
+        m_folderFd, mode,
+        [this](const std::string& tried) {
+            if (!m_folder.empty())
+                m_record.Enter(m_folder + (m_folder.back() == '/' ? "" : "/") + tried);
+        },
+        name, error);
+    if (m_fd < 0)
+        return Fail(error);
+    m_unnamed = name.empty();
+    if (!m_unnamed)
+        m_tempName = std::move(name);
+    return true;
 }
 
 bool NewFile::CopyFrom(int fd, std::uint64_t offset, std::uint64_t length) {

@@ -15,6 +15,7 @@
 #include "engine/util/RunLedger.h"
 #include "engine/util/TextFiles.h"
 #include "engine/validation/LXercesValidateResults.h"
+#include "engine/validation/XercesHooks.h"
 #include "engine/xslt/LTransformXSL_AltovaXML.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "grid/core/LGridColors.h"
@@ -61,6 +62,10 @@ LQuorvinAppCore::~LQuorvinAppCore() {
 }
 
 LStartupOutcome LQuorvinAppCore::RunStartup(const std::vector<std::u16string>& arguments) {
+    // Once per process, before any check: where a hook of the XML library did not take, every XML
+    // check refuses with this text (LXercesValidator); editing goes on.
+    if (m_xerces.ok() && !xerceshooks::Took())
+        std::fprintf(stderr, "QuorvinApp: %s\n", qv::Utf16ToUtf8(xerceshooks::RunSelfTest().refusal).c_str());
     return m_startup.Run(arguments);
 }
 

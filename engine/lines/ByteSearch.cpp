@@ -1,6 +1,7 @@
 #include "engine/lines/ByteSearch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -92,85 +93,87 @@ const char* LByteSearch::Find(const char* bytes, std::size_t length) const {
 
 #if QV_BYTE_SEARCH_X86
 
-// Where a byte of the needle is matched: a lower-case letter without case is matched by the
-// byte with bit 5 set (which maps only that letter's two cases onto it), any other byte exactly.
-// The block's look goes on while the needle's last byte can still be loaded a whole step on.
-// Without one of the two characters that stop the look, its lead byte stands for the other's.
+namespace {
+
+// What the block look compares: the needle's first and last bytes, whether each is a letter
+// matched in either case, and the characters that stop the look.
+struct BlockNeedle {
+    unsigned char first;
+    unsigned char end;
+    bool foldFirst;
+    bool foldEnd;
+    bool kelvin;
+    bool longS;
+    bool stopAtHigh;
+    std::size_t last; // the last byte's offset
+};
+
+BlockNeedle BlockNeedleOf(const std::string& needle, bool fold, bool kelvin, bool longS, bool stopAtHigh) {
+    const auto first = static_cast<unsigned char>(needle.front());
+    const auto end = static_cast<unsigned char>(needle.back());
+    return {first,
+            end,
+            fold && IsLowerLetter(first),
+            fold && IsLowerLetter(end),
+            kelvin,
+            longS,
+            stopAtHigh,
+            needle.size() - 1};
+}
+
+namespace sse2 {
+struct Lanes {
+    using Vector = __m128i;
+    using Mask = std::uint32_t;
+    static constexpr std::size_t kWidth = 16;
+    static Vector Splat(char c) { return _mm_set1_epi8(c); }
+    static Vector Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+    static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
+    static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
+    static Vector Equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
+    static Mask Bits(Vector a) { return static_cast<Mask>(_mm_movemask_epi8(a)); }
+};
+#include "engine/lines/ByteSearchBlocks.inc"
+} // namespace sse2
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+struct Lanes {
+    using Vector = __m256i;
+    using Mask = std::uint64_t;
+    static constexpr std::size_t kWidth = 32;
+    static Vector Splat(char c) { return _mm256_set1_epi8(c); }
+    static Vector Load(const char* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+    static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+    static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
+    static Vector Equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
+    static Mask Bits(Vector a) {
+        return static_cast<Mask>(static_cast<std::uint32_t>(_mm256_movemask_epi8(a)));
+    }
+};
+#include "engine/lines/ByteSearchBlocks.inc"
+} // namespace avx2
+#pragma GCC pop_options
+
+} // namespace
 
 const char* LByteSearch::FindSse2(const char* bytes, std::size_t length) const {
-    const std::size_t last = m_needle.size() - 1;
-    const auto first = static_cast<unsigned char>(m_needle.front());
-    const auto end = static_cast<unsigned char>(m_needle.back());
-    const __m128i firstValue = _mm_set1_epi8(static_cast<char>(first));
-    const __m128i endValue = _mm_set1_epi8(static_cast<char>(end));
-    const __m128i firstBit = _mm_set1_epi8(m_fold && IsLowerLetter(first) ? 0x20 : 0);
-    const __m128i endBit = _mm_set1_epi8(m_fold && IsLowerLetter(end) ? 0x20 : 0);
-    const __m128i kelvin = _mm_set1_epi8(m_kelvin ? '\xE2' : '\xC5');
-    const __m128i longS = _mm_set1_epi8(m_longS ? '\xC5' : '\xE2');
-    const bool stops = m_kelvin || m_longS;
-    constexpr std::size_t kStep = 32;
     std::size_t at = 0;
-    for (; at + last + kStep <= length; at += kStep) {
-        std::uint32_t mask = 0;
-        for (std::size_t half = 0; half < kStep; half += 16) {
-            const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + half));
-            const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + half + last));
-            __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, firstBit), firstValue),
-                                         _mm_cmpeq_epi8(_mm_or_si128(tail, endBit), endValue));
-            if (stops)
-                hits = _mm_or_si128(hits,
-                                    _mm_or_si128(_mm_cmpeq_epi8(head, kelvin), _mm_cmpeq_epi8(head, longS)));
-            if (m_stopAtHigh)
-                hits = _mm_or_si128(hits, head);
-            mask |= static_cast<std::uint32_t>(_mm_movemask_epi8(hits)) << half;
-        }
-        while (mask != 0) {
-            const std::size_t place = at + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (IsPlace(bytes, place, length))
-                return bytes + place;
-            mask &= mask - 1;
-        }
-    }
+    if (const char* found =
+            sse2::FindBlocks(BlockNeedleOf(m_needle, m_fold, m_kelvin, m_longS, m_stopAtHigh), bytes, length,
+                             at, [&](std::size_t place) { return IsPlace(bytes, place, length); }))
+        return found;
     return FindScalar(bytes, at, length);
 }
 
 __attribute__((target("avx2"))) const char* LByteSearch::FindAvx2(const char* bytes,
                                                                   std::size_t length) const {
-    const std::size_t last = m_needle.size() - 1;
-    const auto first = static_cast<unsigned char>(m_needle.front());
-    const auto end = static_cast<unsigned char>(m_needle.back());
-    const __m256i firstValue = _mm256_set1_epi8(static_cast<char>(first));
-    const __m256i endValue = _mm256_set1_epi8(static_cast<char>(end));
-    const __m256i firstBit = _mm256_set1_epi8(m_fold && IsLowerLetter(first) ? 0x20 : 0);
-    const __m256i endBit = _mm256_set1_epi8(m_fold && IsLowerLetter(end) ? 0x20 : 0);
-    const __m256i kelvin = _mm256_set1_epi8(m_kelvin ? '\xE2' : '\xC5');
-    const __m256i longS = _mm256_set1_epi8(m_longS ? '\xC5' : '\xE2');
-    const bool stops = m_kelvin || m_longS;
-    constexpr std::size_t kStep = 64;
     std::size_t at = 0;
-    for (; at + last + kStep <= length; at += kStep) {
-        std::uint64_t mask = 0;
-        for (std::size_t half = 0; half < kStep; half += 32) {
-            const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + half));
-            const __m256i tail =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + half + last));
-            __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(head, firstBit), firstValue),
-                                            _mm256_cmpeq_epi8(_mm256_or_si256(tail, endBit), endValue));
-            if (stops)
-                hits = _mm256_or_si256(
-                    hits, _mm256_or_si256(_mm256_cmpeq_epi8(head, kelvin), _mm256_cmpeq_epi8(head, longS)));
-            if (m_stopAtHigh)
-                hits = _mm256_or_si256(hits, head);
-            mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hits)))
-                    << half;
-        }
-        while (mask != 0) {
-            const std::size_t place = at + static_cast<std::size_t>(__builtin_ctzll(mask));
-            if (IsPlace(bytes, place, length))
-                return bytes + place;
-            mask &= mask - 1;
-        }
-    }
+    if (const char* found =
+            avx2::FindBlocks(BlockNeedleOf(m_needle, m_fold, m_kelvin, m_longS, m_stopAtHigh), bytes, length,
+                             at, [&](std::size_t place) { return IsPlace(bytes, place, length); }))
+        return found;
     return FindScalar(bytes, at, length);
 }
 

@@ -31,6 +31,7 @@
 #include "engine/validation/SchemaDocumentCheck.h"
 #include "engine/validation/URIGrammarDescription.h"
 #include "engine/validation/XSDPatternMatcher.h"
+#include "engine/validation/XercesHooks.h"
 #include "engine/xml/LFileInputSource.h"
 #include "engine/xml/LGuardedDOMParser.h"
 #include "engine/xml/LGuardedSAXParser.h"
@@ -249,6 +250,20 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
         m_needsRebuild = true;
     return ParseEnd::OutOfResources;
 }
+
+namespace {
+
+// A build in which a hook of the library did not take checks nothing: its verdicts would be the
+// library's own (patterns by backtracking, lengths in code units, ...).
+bool RefuseWithoutHooks(LXercesValidateResults& results) {
+    if (xerceshooks::Took())
+        return false;
+    results.m_done = false;
+    results.m_generalMessage = xerceshooks::RunSelfTest().refusal;
+    return true;
+}
+
+} // namespace
 
 LXercesValidator::LXercesValidator(LStringInputSource* textSource)
     : m_memory(std::make_unique<LBudgetMemoryManager>()), m_textSource(textSource),
@@ -486,6 +501,8 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateXerces(LValida
     auto results = std::make_unique<LXercesValidateResults>();
     results->m_path = item.m_path;
     results->GetSAXErrorHandler().SetLimit(item.m_resultLimit);
+    if (RefuseWithoutHooks(*results))
+        return results;
 
     // A small file is read once, for both the scans and the validation.
     m_documentSystemId.clear();
@@ -1008,6 +1025,8 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormedOf(LVal
     auto results = std::make_unique<LXercesValidateResults>();
     results->m_path = item.m_path;
     results->m_wellFormedCheck = true;
+    if (RefuseWithoutHooks(*results))
+        return results;
     // A SAX1 parser with the settings of a non-validating SAX2 reader: it hears of every start
     // tag (the nesting limit) at no cost beyond that, and tells where the parse is. It is the
     // check's own, kept for the next check (every parse starts afresh, and setting up a parser
@@ -1066,7 +1085,7 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormedOf(LVal
 
 Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResults* results,
                                        bool useOwnParser) {
-    if (!results)
+    if (!results || RefuseWithoutHooks(*results))
         return nullptr;
     std::unique_ptr<LGuardedSAXParser> fresh;
     LGuardedSAXParser* parser = m_saxParser.get();

@@ -12,8 +12,6 @@
 // grow with the positions copied by the expansion (a position of an element named elsewhere in
 // the model), not with distinct elements (a choice of 20,000 elements has two states), so the
 // cost is bounded by P * P * (copies + 1) / 64.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +30,7 @@
 #include "engine/validation/LPatternMatchGuard.h"
 #include "engine/validation/SchemaDocumentCheck.h"
 #include "engine/validation/XSDPatternMatcher.h"
+#include "engine/validation/XercesHooks.h"
 #include "engine/xml/XercesMessages.h"
 
 using namespace xercesc;
@@ -148,47 +147,34 @@ void CheckBuildCost(const void* spec) {
 
 } // namespace
 
-#define QV_DFA_BUILD "_ZN11xercesc_3_215DFAContentModelC1EbPNS_15ContentSpecNodeEPNS_13MemoryManagerE"
-#define QV_DFA_BUILD_MIXED "_ZN11xercesc_3_215DFAContentModelC1EbPNS_15ContentSpecNodeEbPNS_13MemoryManagerE"
-#define QV_DFA_BASE "_ZN11xercesc_3_215DFAContentModelC2EbPNS_15ContentSpecNodeEPNS_13MemoryManagerE"
-#define QV_DFA_BASE_MIXED "_ZN11xercesc_3_215DFAContentModelC2EbPNS_15ContentSpecNodeEbPNS_13MemoryManagerE"
-
 // The library makes a content model with its complete-object constructor (C1), which is taken
 // here: for the shared library by a weak definition of its name, for the static one by --wrap. The
 // build itself is the base-object constructor (C2), the same code (the class has no virtual base):
 // called by name, it is the library's in both cases, whichever C1 the link kept.
 extern "C" {
-void QvDFABase(void*, bool, void*, MemoryManager*) __asm__(QV_DFA_BASE);
-void QvDFABaseMixed(void*, bool, void*, bool, MemoryManager*) __asm__(QV_DFA_BASE_MIXED);
-void QvDFABuild(void*, bool, void*, MemoryManager*) __asm__(QV_DFA_BUILD);
-void QvDFABuildMixed(void*, bool, void*, bool, MemoryManager*) __asm__(QV_DFA_BUILD_MIXED);
-
-__attribute__((weak)) void QvDFABuild(void* self, bool dtd, void* spec, MemoryManager* manager) {
+__attribute__((weak)) void QvHookModelBuild(void* self, bool dtd, void* spec, MemoryManager* manager) {
+    xerceshooks::Reached(XercesHook::ModelBuild);
     CheckBuildCost(spec);
-    QvDFABase(self, dtd, spec, manager);
+    QvCallModelBuildBase(self, dtd, spec, manager);
 }
-__attribute__((weak)) void QvDFABuildMixed(void* self, bool dtd, void* spec, bool mixed,
-                                           MemoryManager* manager) {
+__attribute__((weak)) void QvHookModelBuildMixed(void* self, bool dtd, void* spec, bool mixed,
+                                                 MemoryManager* manager) {
+    xerceshooks::Reached(XercesHook::ModelBuildMixed);
     CheckBuildCost(spec);
-    QvDFABaseMixed(self, dtd, spec, mixed, manager);
+    QvCallModelBuildMixedBase(self, dtd, spec, mixed, manager);
 }
 
-void __wrap__ZN11xercesc_3_215DFAContentModelC1EbPNS_15ContentSpecNodeEPNS_13MemoryManagerE(
-    void* self, bool dtd, void* spec, MemoryManager* manager) {
+void QvWrapModelBuild(void* self, bool dtd, void* spec, MemoryManager* manager) {
+    xerceshooks::Reached(XercesHook::ModelBuild);
     CheckBuildCost(spec);
-    QvDFABase(self, dtd, spec, manager);
+    QvCallModelBuildBase(self, dtd, spec, manager);
 }
-void __wrap__ZN11xercesc_3_215DFAContentModelC1EbPNS_15ContentSpecNodeEbPNS_13MemoryManagerE(
-    void* self, bool dtd, void* spec, bool mixed, MemoryManager* manager) {
+void QvWrapModelBuildMixed(void* self, bool dtd, void* spec, bool mixed, MemoryManager* manager) {
+    xerceshooks::Reached(XercesHook::ModelBuildMixed);
     CheckBuildCost(spec);
-    QvDFABaseMixed(self, dtd, spec, mixed, manager);
+    QvCallModelBuildMixedBase(self, dtd, spec, mixed, manager);
 }
 }
-
-#define QV_CHECK_ATTRIBUTION                                                                                 \
-    "_ZN11xercesc_3_215ComplexTypeInfo30checkUniqueParticleAttributionEPNS_13SchemaGrammarEPNS_"             \
-    "15GrammarResolverEPNS_"                                                                                 \
-    "13XMLStringPoolEPNS_12XMLValidatorE"
 
 namespace {
 using CheckAttribution = void (*)(void*, void*, void*, void*, void*);
@@ -222,24 +208,19 @@ struct Checking {
 } // namespace
 
 extern "C" {
-void QvCheckAttribution(void*, void*, void*, void*, void*) __asm__(QV_CHECK_ATTRIBUTION);
-__attribute__((weak)) void QvCheckAttribution(void* self, void* grammar, void* resolver, void* pool,
-                                              void* validator) {
-    static const auto real = reinterpret_cast<CheckAttribution>(dlsym(RTLD_NEXT, QV_CHECK_ATTRIBUTION));
-    if (!real)
-        std::abort(); // the library's own definition must follow ours
+__attribute__((weak)) void QvHookAttributionCheck(void* self, void* grammar, void* resolver, void* pool,
+                                                  void* validator) {
+    static const auto real = xerceshooks::Library<CheckAttribution>(XercesHook::AttributionCheck);
+    xerceshooks::Reached(XercesHook::AttributionCheck);
     CheckDerivationDepth(self);
     Checking checking;
     real(self, grammar, resolver, pool, validator);
 }
-void __real__ZN11xercesc_3_215ComplexTypeInfo30checkUniqueParticleAttributionEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_13XMLStringPoolEPNS_12XMLValidatorE(
-    void*, void*, void*, void*, void*) __attribute__((weak));
-void __wrap__ZN11xercesc_3_215ComplexTypeInfo30checkUniqueParticleAttributionEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_13XMLStringPoolEPNS_12XMLValidatorE(
-    void* self, void* grammar, void* resolver, void* pool, void* validator) {
+void QvWrapAttributionCheck(void* self, void* grammar, void* resolver, void* pool, void* validator) {
+    xerceshooks::Reached(XercesHook::AttributionCheck);
     CheckDerivationDepth(self);
     Checking checking;
-    __real__ZN11xercesc_3_215ComplexTypeInfo30checkUniqueParticleAttributionEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_13XMLStringPoolEPNS_12XMLValidatorE(
-        self, grammar, resolver, pool, validator);
+    QvRealAttributionCheck(self, grammar, resolver, pool, validator);
 }
 }
 

@@ -15,8 +15,6 @@
 //   enumeration value with such a number is refused as the schema is read.
 // The library's test of a number against range facets passes here too: NaN, which no other value
 // compares with, meets none of them.
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -39,6 +37,7 @@
 #include "engine/validation/PrivateMember.h"
 #include "engine/validation/SchemaDocumentCheck.h"
 #include "engine/validation/XSDPatternMatcher.h"
+#include "engine/validation/XercesHooks.h"
 
 using namespace xercesc;
 
@@ -306,52 +305,32 @@ void CheckBounds(const void* self, const XMLNumber* data, MemoryManager* manager
     real(self, data, manager);
 }
 
-template <typename Function> Function Next(const char* name) {
-    void* symbol = dlsym(RTLD_NEXT, name);
-    if (!symbol)
-        std::abort(); // the library's own definition must follow ours
-    return reinterpret_cast<Function>(symbol);
-}
-
 } // namespace
 
 // For each parse function: the shared library's calls (a weak definition of its symbol), the
 // static library's (--wrap).
-#define QV_DATETIME_HOOK(name, symbol, kind)                                                                 \
+#define QV_DATETIME_HOOK(id, kind)                                                                           \
     extern "C" {                                                                                             \
-    void QvDateTime##name(void*) __asm__(#symbol);                                                           \
-    __attribute__((weak)) void QvDateTime##name(void* self) {                                                \
-        static const Parse real = Next<Parse>(#symbol);                                                      \
+    __attribute__((weak)) void QvHook##id(void* self) {                                                      \
+        static const auto real = xerceshooks::Library<Parse>(XercesHook::id);                                \
+        xerceshooks::Reached(XercesHook::id);                                                                \
         CheckedParse(self, real, kind);                                                                      \
     }                                                                                                        \
-    void __real_##symbol(void*) __attribute__((weak));                                                       \
-    void __wrap_##symbol(void* self) {                                                                       \
-        CheckedParse(self, &__real_##symbol, kind);                                                          \
+    void QvWrap##id(void* self) {                                                                            \
+        xerceshooks::Reached(XercesHook::id);                                                                \
+        CheckedParse(self, &QvReal##id, kind);                                                               \
     }                                                                                                        \
     }
 
-QV_DATETIME_HOOK(DateTime, _ZN11xercesc_3_211XMLDateTime13parseDateTimeEv, Kind::Time)
-QV_DATETIME_HOOK(Date, _ZN11xercesc_3_211XMLDateTime9parseDateEv, Kind::Date)
-QV_DATETIME_HOOK(Time, _ZN11xercesc_3_211XMLDateTime9parseTimeEv, Kind::Time)
-QV_DATETIME_HOOK(Day, _ZN11xercesc_3_211XMLDateTime8parseDayEv, Kind::Date)
-QV_DATETIME_HOOK(Month, _ZN11xercesc_3_211XMLDateTime10parseMonthEv, Kind::Date)
-QV_DATETIME_HOOK(Year, _ZN11xercesc_3_211XMLDateTime9parseYearEv, Kind::Date)
-QV_DATETIME_HOOK(MonthDay, _ZN11xercesc_3_211XMLDateTime13parseMonthDayEv, Kind::Date)
-QV_DATETIME_HOOK(YearMonth, _ZN11xercesc_3_211XMLDateTime14parseYearMonthEv, Kind::Date)
-QV_DATETIME_HOOK(Duration, _ZN11xercesc_3_211XMLDateTime13parseDurationEv, Kind::Duration)
-
-#define QV_COMPARE2 "_ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_"
-#define QV_COMPARE3 "_ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_b"
-#define QV_BOUNDS_CHECK                                                                                      \
-    "_ZN11xercesc_3_224AbstractNumericValidator11boundsCheckEPKNS_9XMLNumberEPNS_13MemoryManagerE"
-#define QV_TRAVERSE_SCHEMA                                                                                   \
-    "_ZN11xercesc_3_214TraverseSchemaC1EPNS_10DOMElementEPNS_13XMLStringPoolEPNS_13SchemaGrammarEPNS_"       \
-    "15GrammarResolverEPNS_19RefHash2KeysTableOfINS_10SchemaInfoENS_12StringHasherEEESD_PNS_10XMLScannerEPK" \
-    "DsPNS_16XMLEntityHandlerEPNS_16XMLErrorReporterEPNS_13MemoryManagerEb"
-#define QV_MAKE_TYPE                                                                                         \
-    "_ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_"   \
-    "14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_"              \
-    "13MemoryManagerE"
+QV_DATETIME_HOOK(ParseDateTime, Kind::Time)
+QV_DATETIME_HOOK(ParseDate, Kind::Date)
+QV_DATETIME_HOOK(ParseTime, Kind::Time)
+QV_DATETIME_HOOK(ParseDay, Kind::Date)
+QV_DATETIME_HOOK(ParseMonth, Kind::Date)
+QV_DATETIME_HOOK(ParseYear, Kind::Date)
+QV_DATETIME_HOOK(ParseMonthDay, Kind::Date)
+QV_DATETIME_HOOK(ParseYearMonth, Kind::Date)
+QV_DATETIME_HOOK(ParseDuration, Kind::Duration)
 
 namespace {
 
@@ -412,87 +391,71 @@ void BeginSchemaRead() {
 
 extern "C" {
 // The shared library's calls.
-int QvCompareDates(const XMLDateTime*, const XMLDateTime*) __asm__(QV_COMPARE2);
-int QvCompareDurations(const XMLDateTime*, const XMLDateTime*, bool) __asm__(QV_COMPARE3);
-void QvBoundsCheck(const void*, const XMLNumber*, MemoryManager*) __asm__(QV_BOUNDS_CHECK);
-void QvTraverseSchema(void*, void*, void*, void*, void*, void*, void*, void*, const XMLCh*, void*, void*,
-                      MemoryManager*, bool) __asm__(QV_TRAVERSE_SCHEMA);
-void* QvMakeType(void*, const XMLCh*, void*, void*, void*, bool, int, bool,
-                 MemoryManager*) __asm__(QV_MAKE_TYPE);
-
-__attribute__((weak)) int QvCompareDates(const XMLDateTime* a, const XMLDateTime* b) {
-    static const Compare2 real = Next<Compare2>(QV_COMPARE2);
+__attribute__((weak)) int QvHookCompareDates(const XMLDateTime* a, const XMLDateTime* b) {
+    static const auto real = xerceshooks::Library<Compare2>(XercesHook::CompareDates);
+    xerceshooks::Reached(XercesHook::CompareDates);
     return CompareDates(a, b, real);
 }
-__attribute__((weak)) int QvCompareDurations(const XMLDateTime* a, const XMLDateTime* b, bool strict) {
-    static const Compare3 real = Next<Compare3>(QV_COMPARE3);
+__attribute__((weak)) int QvHookCompareDurations(const XMLDateTime* a, const XMLDateTime* b, bool strict) {
+    static const auto real = xerceshooks::Library<Compare3>(XercesHook::CompareDurations);
+    xerceshooks::Reached(XercesHook::CompareDurations);
     return CompareDurations(a, b, strict, real);
 }
-__attribute__((weak)) void QvBoundsCheck(const void* self, const XMLNumber* data, MemoryManager* manager) {
-    static const BoundsCheck real = Next<BoundsCheck>(QV_BOUNDS_CHECK);
+__attribute__((weak)) void QvHookNumericBounds(const void* self, const XMLNumber* data,
+                                               MemoryManager* manager) {
+    static const auto real = xerceshooks::Library<BoundsCheck>(XercesHook::NumericBounds);
+    xerceshooks::Reached(XercesHook::NumericBounds);
     CheckBounds(self, data, manager, real);
 }
-__attribute__((weak)) void QvTraverseSchema(void* self, void* root, void* pool, void* grammar, void* resolver,
-                                            void* cached, void* infos, void* scanner, const XMLCh* location,
-                                            void* entities, void* errors, MemoryManager* manager,
-                                            bool multiple) {
-    static const TraverseSchema real = Next<TraverseSchema>(QV_TRAVERSE_SCHEMA);
+__attribute__((weak)) void QvHookSchemaTraverse(void* self, void* root, void* pool, void* grammar,
+                                                void* resolver, void* cached, void* infos, void* scanner,
+                                                const XMLCh* location, void* entities, void* errors,
+                                                MemoryManager* manager, bool multiple) {
+    static const auto real = xerceshooks::Library<TraverseSchema>(XercesHook::SchemaTraverse);
+    xerceshooks::Reached(XercesHook::SchemaTraverse);
     BeginSchemaRead();
     Depth reading(t_readingSchema);
     real(self, root, pool, grammar, resolver, cached, infos, scanner, location, entities, errors, manager,
          multiple);
 }
-__attribute__((weak)) void* QvMakeType(void* self, const XMLCh* name, void* base, void* facets, void* enums,
-                                       bool derivedByList, int finalSet, bool userDefined,
-                                       MemoryManager* manager) {
-    static const MakeType real = Next<MakeType>(QV_MAKE_TYPE);
+__attribute__((weak)) void* QvHookSimpleTypeMake(void* self, const XMLCh* name, void* base, void* facets,
+                                                 void* enums, bool derivedByList, int finalSet,
+                                                 bool userDefined, MemoryManager* manager) {
+    static const auto real = xerceshooks::Library<MakeType>(XercesHook::SimpleTypeMake);
+    xerceshooks::Reached(XercesHook::SimpleTypeMake);
     return MakeTypeWithinDepth(name, base, enums, [&] {
         return real(self, name, base, facets, enums, derivedByList, finalSet, userDefined, manager);
     });
 }
 
-// The static library's calls, redirected by --wrap; __real_* are the library's definitions.
-int __real__ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_(const XMLDateTime*, const XMLDateTime*)
-    __attribute__((weak));
-int __real__ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_b(const XMLDateTime*, const XMLDateTime*, bool)
-    __attribute__((weak));
-void __real__ZN11xercesc_3_224AbstractNumericValidator11boundsCheckEPKNS_9XMLNumberEPNS_13MemoryManagerE(
-    const void*, const XMLNumber*, MemoryManager*) __attribute__((weak));
-void __real__ZN11xercesc_3_214TraverseSchemaC1EPNS_10DOMElementEPNS_13XMLStringPoolEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_19RefHash2KeysTableOfINS_10SchemaInfoENS_12StringHasherEEESD_PNS_10XMLScannerEPKDsPNS_16XMLEntityHandlerEPNS_16XMLErrorReporterEPNS_13MemoryManagerEb(
-    void*, void*, void*, void*, void*, void*, void*, void*, const XMLCh*, void*, void*, MemoryManager*, bool)
-    __attribute__((weak));
-void* __real__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_13MemoryManagerE(
-    void*, const XMLCh*, void*, void*, void*, bool, int, bool, MemoryManager*) __attribute__((weak));
-
-int __wrap__ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_(const XMLDateTime* a, const XMLDateTime* b) {
-    return CompareDates(a, b, &__real__ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_);
+// The static library's calls, redirected by --wrap; QvReal* are the library's definitions.
+int QvWrapCompareDates(const XMLDateTime* a, const XMLDateTime* b) {
+    xerceshooks::Reached(XercesHook::CompareDates);
+    return CompareDates(a, b, &QvRealCompareDates);
 }
-int __wrap__ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_b(const XMLDateTime* a, const XMLDateTime* b,
-                                                           bool strict) {
-    return CompareDurations(a, b, strict, &__real__ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_b);
+int QvWrapCompareDurations(const XMLDateTime* a, const XMLDateTime* b, bool strict) {
+    xerceshooks::Reached(XercesHook::CompareDurations);
+    return CompareDurations(a, b, strict, &QvRealCompareDurations);
 }
-void __wrap__ZN11xercesc_3_224AbstractNumericValidator11boundsCheckEPKNS_9XMLNumberEPNS_13MemoryManagerE(
-    const void* self, const XMLNumber* data, MemoryManager* manager) {
-    CheckBounds(
-        self, data, manager,
-        &__real__ZN11xercesc_3_224AbstractNumericValidator11boundsCheckEPKNS_9XMLNumberEPNS_13MemoryManagerE);
+void QvWrapNumericBounds(const void* self, const XMLNumber* data, MemoryManager* manager) {
+    xerceshooks::Reached(XercesHook::NumericBounds);
+    CheckBounds(self, data, manager, &QvRealNumericBounds);
 }
-void __wrap__ZN11xercesc_3_214TraverseSchemaC1EPNS_10DOMElementEPNS_13XMLStringPoolEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_19RefHash2KeysTableOfINS_10SchemaInfoENS_12StringHasherEEESD_PNS_10XMLScannerEPKDsPNS_16XMLEntityHandlerEPNS_16XMLErrorReporterEPNS_13MemoryManagerEb(
-    void* self, void* root, void* pool, void* grammar, void* resolver, void* cached, void* infos,
-    void* scanner, const XMLCh* location, void* entities, void* errors, MemoryManager* manager,
-    bool multiple) {
+void QvWrapSchemaTraverse(void* self, void* root, void* pool, void* grammar, void* resolver, void* cached,
+                          void* infos, void* scanner, const XMLCh* location, void* entities, void* errors,
+                          MemoryManager* manager, bool multiple) {
+    xerceshooks::Reached(XercesHook::SchemaTraverse);
     BeginSchemaRead();
     Depth reading(t_readingSchema);
-    __real__ZN11xercesc_3_214TraverseSchemaC1EPNS_10DOMElementEPNS_13XMLStringPoolEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_19RefHash2KeysTableOfINS_10SchemaInfoENS_12StringHasherEEESD_PNS_10XMLScannerEPKDsPNS_16XMLEntityHandlerEPNS_16XMLErrorReporterEPNS_13MemoryManagerEb(
-        self, root, pool, grammar, resolver, cached, infos, scanner, location, entities, errors, manager,
-        multiple);
+    QvRealSchemaTraverse(self, root, pool, grammar, resolver, cached, infos, scanner, location, entities,
+                         errors, manager, multiple);
 }
-void* __wrap__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_13MemoryManagerE(
-    void* self, const XMLCh* name, void* base, void* facets, void* enums, bool derivedByList, int finalSet,
-    bool userDefined, MemoryManager* manager) {
+void* QvWrapSimpleTypeMake(void* self, const XMLCh* name, void* base, void* facets, void* enums,
+                           bool derivedByList, int finalSet, bool userDefined, MemoryManager* manager) {
+    xerceshooks::Reached(XercesHook::SimpleTypeMake);
     return MakeTypeWithinDepth(name, base, enums, [&] {
-        return __real__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_13MemoryManagerE(
-            self, name, base, facets, enums, derivedByList, finalSet, userDefined, manager);
+        return QvRealSimpleTypeMake(self, name, base, facets, enums, derivedByList, finalSet, userDefined,
+                                    manager);
     });
 }
 }
@@ -500,8 +463,6 @@ void* __wrap__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidator
 // The library's text for a value at or below a minExclusive facet said "greater than or equal to";
 // the value must be greater than the facet. Every text of an exception passes here (the library
 // loads it as the exception is made).
-#define QV_LOAD_TEXT "_ZN11xercesc_3_212XMLException14loadExceptTextENS_10XMLExcepts5CodesEPKDsS4_S4_S4_"
-
 namespace {
 using LoadText = void (*)(void*, XMLExcepts::Codes, const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*);
 
@@ -521,21 +482,17 @@ void CorrectText(void* self, XMLExcepts::Codes code, const XMLCh* value, const X
 } // namespace
 
 extern "C" {
-void QvLoadText(void*, XMLExcepts::Codes, const XMLCh*, const XMLCh*, const XMLCh*,
-                const XMLCh*) __asm__(QV_LOAD_TEXT);
-__attribute__((weak)) void QvLoadText(void* self, XMLExcepts::Codes code, const XMLCh* text1,
-                                      const XMLCh* text2, const XMLCh* text3, const XMLCh* text4) {
-    static const LoadText real = Next<LoadText>(QV_LOAD_TEXT);
+__attribute__((weak)) void QvHookExceptionText(void* self, XMLExcepts::Codes code, const XMLCh* text1,
+                                               const XMLCh* text2, const XMLCh* text3, const XMLCh* text4) {
+    static const auto real = xerceshooks::Library<LoadText>(XercesHook::ExceptionText);
+    xerceshooks::Reached(XercesHook::ExceptionText);
     real(self, code, text1, text2, text3, text4);
     CorrectText(self, code, text1, text2);
 }
-void __real__ZN11xercesc_3_212XMLException14loadExceptTextENS_10XMLExcepts5CodesEPKDsS4_S4_S4_(
-    void*, XMLExcepts::Codes, const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*) __attribute__((weak));
-void __wrap__ZN11xercesc_3_212XMLException14loadExceptTextENS_10XMLExcepts5CodesEPKDsS4_S4_S4_(
-    void* self, XMLExcepts::Codes code, const XMLCh* text1, const XMLCh* text2, const XMLCh* text3,
-    const XMLCh* text4) {
-    __real__ZN11xercesc_3_212XMLException14loadExceptTextENS_10XMLExcepts5CodesEPKDsS4_S4_S4_(
-        self, code, text1, text2, text3, text4);
+void QvWrapExceptionText(void* self, XMLExcepts::Codes code, const XMLCh* text1, const XMLCh* text2,
+                         const XMLCh* text3, const XMLCh* text4) {
+    xerceshooks::Reached(XercesHook::ExceptionText);
+    QvRealExceptionText(self, code, text1, text2, text3, text4);
     CorrectText(self, code, text1, text2);
 }
 }

@@ -19,8 +19,6 @@
 // map is put in order once, after its last attribute (or before the library puts in one whose
 // name is there already, as it would). The document keeps the names it makes in a hash table of
 // a fixed 257 buckets: it is given more as its names grow.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -47,6 +45,7 @@
 #include <xercesc/util/RefHash2KeysTableOf.hpp>
 
 #include "engine/validation/PrivateMember.h"
+#include "engine/validation/XercesHooks.h"
 #include "engine/validation/XercesNamespaceHooks.h"
 
 using namespace xercesc;
@@ -345,13 +344,6 @@ std::pair<std::u16string_view, std::u16string_view> SearchName(const DOMNode* no
 // another name (the same hash): what the tables do outside an attribute list held here.
 struct LibraryHasher : StringHasher {};
 
-template <typename Function> Function Next(const char* name) {
-    void* symbol = dlsym(RTLD_NEXT, name);
-    if (!symbol)
-        std::abort(); // the library's own definition must follow ours
-    return reinterpret_cast<Function>(symbol);
-}
-
 template <typename Function> Function Real(Function function) {
     if (!function)
         std::abort(); // --wrap names the library's definition; it must be linked
@@ -453,26 +445,12 @@ void SetNamedItemNS(void* self, DOMNode* attribute, SetNamedItemFunction real) {
 
 } // namespace
 
-#define QV_START_ELEMENT                                                                                     \
-    "_ZN11xercesc_3_217AbstractDOMParser12startElementERKNS_14XMLElementDeclEjPKDsRKNS_11RefVectorOfINS_"    \
-    "7XMLAttrEEEmbb"
-#define QV_SET_NAMED_ITEM_NS "_ZN11xercesc_3_214DOMAttrMapImpl18setNamedItemNSFastEPNS_7DOMNodeE"
-#define QV_MAP_PREFIX "_ZNK11xercesc_3_29ElemStack14mapPrefixToURIEPKDsRb"
-#define QV_ADD_PREFIX "_ZN11xercesc_3_29ElemStack9addPrefixEPKDsj"
-#define QV_BUILD_ATT_LIST                                                                                    \
-    "_ZN11xercesc_3_212IGXMLScanner12buildAttListERKNS_11RefVectorOfINS_12KVStringPairEEEmPNS_"              \
-    "14XMLElementDeclERNS1_INS_7XMLAttrEEE"
-#define QV_PAIR_TABLE_PUT "_ZN11xercesc_3_219RefHash2KeysTableOfINS_7XMLAttrENS_12StringHasherEE3putEPviPS1_"
-#define QV_NAME_SET_PUT "_ZN11xercesc_3_214Hash2KeysSetOfINS_12StringHasherEE15putIfNotPresentEPKvi"
-
 extern "C" {
 // The two tables' functions are instances of the library's templates, weak in its objects and
 // called by name from its scanners (also within the static library's objects, where --wrap
 // cannot reach): a definition here takes their place in both kinds of program.
-void QvPairTablePut(void*, void*, int, XMLAttr*) __asm__(QV_PAIR_TABLE_PUT);
-bool QvNameSetPut(void*, const void*, int) __asm__(QV_NAME_SET_PUT);
-
-void QvPairTablePut(void* self, void* name, int uri, XMLAttr* attribute) {
+void QvHookAttributePairPut(void* self, void* name, int uri, XMLAttr* attribute) {
+    xerceshooks::Reached(XercesHook::AttributePairPut);
     AttributeList* list = t_list;
     if (list && self == ScannerAccess::PairTable(list->scanner)) {
         g_heldAttributeChecks.fetch_add(1, std::memory_order_relaxed);
@@ -486,7 +464,8 @@ void QvPairTablePut(void* self, void* name, int uri, XMLAttr* attribute) {
     reinterpret_cast<RefHash2KeysTableOf<XMLAttr, LibraryHasher>*>(self)->put(name, uri, attribute);
 }
 
-bool QvNameSetPut(void* self, const void* name, int number) {
+bool QvHookUndeclaredNamePut(void* self, const void* name, int number) {
+    xerceshooks::Reached(XercesHook::UndeclaredNamePut);
     AttributeList* list = t_list;
     if (list && self == list->scanner->*Get(QvScannerUndeclared())) {
         g_heldAttributeChecks.fetch_add(1, std::memory_order_relaxed);
@@ -496,96 +475,70 @@ bool QvNameSetPut(void* self, const void* name, int number) {
 }
 
 // The shared library's calls.
-unsigned int QvMapPrefix(const void*, const XMLCh*, bool&) __asm__(QV_MAP_PREFIX);
-void QvAddPrefix(void*, const XMLCh*, unsigned int) __asm__(QV_ADD_PREFIX);
-XMLSize_t QvBuildAttList(void*, const RefVectorOf<KVStringPair>&, XMLSize_t, XMLElementDecl*,
-                         RefVectorOf<XMLAttr>&) __asm__(QV_BUILD_ATT_LIST);
-
-void QvStartElement(void*, const XMLElementDecl&, unsigned int, const XMLCh*, const RefVectorOf<XMLAttr>&,
-                    XMLSize_t, bool, bool) __asm__(QV_START_ELEMENT);
-void QvSetNamedItemNS(void*, DOMNode*) __asm__(QV_SET_NAMED_ITEM_NS);
-
-__attribute__((weak)) void QvStartElement(void* self, const XMLElementDecl& element, unsigned int uri,
-                                          const XMLCh* prefix, const RefVectorOf<XMLAttr>& attributes,
-                                          XMLSize_t count, bool empty, bool root) {
-    static const StartElementFunction real = Next<StartElementFunction>(QV_START_ELEMENT);
+__attribute__((weak)) void QvHookDOMStartElement(void* self, const XMLElementDecl& element, unsigned int uri,
+                                                 const XMLCh* prefix, const RefVectorOf<XMLAttr>& attributes,
+                                                 XMLSize_t count, bool empty, bool root) {
+    static const auto real = xerceshooks::Library<StartElementFunction>(XercesHook::DOMStartElement);
+    xerceshooks::Reached(XercesHook::DOMStartElement);
     StartElement(self, element, uri, prefix, attributes, count, empty, root, real);
 }
-__attribute__((weak)) void QvSetNamedItemNS(void* self, DOMNode* attribute) {
-    static const SetNamedItemFunction real = Next<SetNamedItemFunction>(QV_SET_NAMED_ITEM_NS);
+__attribute__((weak)) void QvHookAttributeMapPut(void* self, DOMNode* attribute) {
+    static const auto real = xerceshooks::Library<SetNamedItemFunction>(XercesHook::AttributeMapPut);
+    xerceshooks::Reached(XercesHook::AttributeMapPut);
     SetNamedItemNS(self, attribute, real);
 }
-__attribute__((weak)) unsigned int QvMapPrefix(const void* self, const XMLCh* prefix, bool& unknown) {
-    static const MapPrefixFunction real = Next<MapPrefixFunction>(QV_MAP_PREFIX);
+__attribute__((weak)) unsigned int QvHookPrefixMap(const void* self, const XMLCh* prefix, bool& unknown) {
+    static const auto real = xerceshooks::Library<MapPrefixFunction>(XercesHook::PrefixMap);
+    xerceshooks::Reached(XercesHook::PrefixMap);
     return t_libraryOnly ? real(self, prefix, unknown)
                          : MapPrefix(*static_cast<const ElemStack*>(self), prefix, unknown);
 }
-__attribute__((weak)) void QvAddPrefix(void* self, const XMLCh* prefix, unsigned int uri) {
-    static const AddPrefixFunction real = Next<AddPrefixFunction>(QV_ADD_PREFIX);
+__attribute__((weak)) void QvHookPrefixAdd(void* self, const XMLCh* prefix, unsigned int uri) {
+    static const auto real = xerceshooks::Library<AddPrefixFunction>(XercesHook::PrefixAdd);
+    xerceshooks::Reached(XercesHook::PrefixAdd);
     AddPrefix(self, prefix, uri, real);
 }
-__attribute__((weak)) XMLSize_t QvBuildAttList(void* self, const RefVectorOf<KVStringPair>& provided,
-                                               XMLSize_t count, XMLElementDecl* element,
-                                               RefVectorOf<XMLAttr>& fill) {
-    static const BuildAttListFunction real = Next<BuildAttListFunction>(QV_BUILD_ATT_LIST);
+__attribute__((weak)) XMLSize_t QvHookAttributeListBuild(void* self,
+                                                         const RefVectorOf<KVStringPair>& provided,
+                                                         XMLSize_t count, XMLElementDecl* element,
+                                                         RefVectorOf<XMLAttr>& fill) {
+    static const auto real = xerceshooks::Library<BuildAttListFunction>(XercesHook::AttributeListBuild);
+    xerceshooks::Reached(XercesHook::AttributeListBuild);
     return BuildAttList(self, provided, count, element, fill, real);
 }
 
-// The static library's calls, redirected by --wrap; __real_* are the library's definitions.
-unsigned int __real__ZNK11xercesc_3_29ElemStack14mapPrefixToURIEPKDsRb(const void*, const XMLCh*, bool&)
-    __attribute__((weak));
-void __real__ZN11xercesc_3_29ElemStack9addPrefixEPKDsj(void*, const XMLCh*, unsigned int)
-    __attribute__((weak));
-XMLSize_t
-__real__ZN11xercesc_3_212IGXMLScanner12buildAttListERKNS_11RefVectorOfINS_12KVStringPairEEEmPNS_14XMLElementDeclERNS1_INS_7XMLAttrEEE(
-    void*, const RefVectorOf<KVStringPair>&, XMLSize_t, XMLElementDecl*, RefVectorOf<XMLAttr>&)
-    __attribute__((weak));
-
-void __real__ZN11xercesc_3_217AbstractDOMParser12startElementERKNS_14XMLElementDeclEjPKDsRKNS_11RefVectorOfINS_7XMLAttrEEEmbb(
-    void*, const XMLElementDecl&, unsigned int, const XMLCh*, const RefVectorOf<XMLAttr>&, XMLSize_t, bool,
-    bool) __attribute__((weak));
-void __real__ZN11xercesc_3_214DOMAttrMapImpl18setNamedItemNSFastEPNS_7DOMNodeE(void*, DOMNode*)
-    __attribute__((weak));
-
-void __wrap__ZN11xercesc_3_217AbstractDOMParser12startElementERKNS_14XMLElementDeclEjPKDsRKNS_11RefVectorOfINS_7XMLAttrEEEmbb(
-    void* self, const XMLElementDecl& element, unsigned int uri, const XMLCh* prefix,
-    const RefVectorOf<XMLAttr>& attributes, XMLSize_t count, bool empty, bool root) {
-    StartElement(
-        self, element, uri, prefix, attributes, count, empty, root,
-        Real(
-            &__real__ZN11xercesc_3_217AbstractDOMParser12startElementERKNS_14XMLElementDeclEjPKDsRKNS_11RefVectorOfINS_7XMLAttrEEEmbb));
+// The static library's calls, redirected by --wrap; QvReal* are the library's definitions.
+void QvWrapDOMStartElement(void* self, const XMLElementDecl& element, unsigned int uri, const XMLCh* prefix,
+                           const RefVectorOf<XMLAttr>& attributes, XMLSize_t count, bool empty, bool root) {
+    xerceshooks::Reached(XercesHook::DOMStartElement);
+    StartElement(self, element, uri, prefix, attributes, count, empty, root, Real(&QvRealDOMStartElement));
 }
-void __wrap__ZN11xercesc_3_214DOMAttrMapImpl18setNamedItemNSFastEPNS_7DOMNodeE(void* self,
-                                                                               DOMNode* attribute) {
-    SetNamedItemNS(self, attribute,
-                   Real(&__real__ZN11xercesc_3_214DOMAttrMapImpl18setNamedItemNSFastEPNS_7DOMNodeE));
+void QvWrapAttributeMapPut(void* self, DOMNode* attribute) {
+    xerceshooks::Reached(XercesHook::AttributeMapPut);
+    SetNamedItemNS(self, attribute, Real(&QvRealAttributeMapPut));
 }
-unsigned int __wrap__ZNK11xercesc_3_29ElemStack14mapPrefixToURIEPKDsRb(const void* self, const XMLCh* prefix,
-                                                                       bool& unknown) {
-    static const MapPrefixFunction real = Real(&__real__ZNK11xercesc_3_29ElemStack14mapPrefixToURIEPKDsRb);
+unsigned int QvWrapPrefixMap(const void* self, const XMLCh* prefix, bool& unknown) {
+    static const MapPrefixFunction real = Real(&QvRealPrefixMap);
+    xerceshooks::Reached(XercesHook::PrefixMap);
     return t_libraryOnly ? real(self, prefix, unknown)
                          : MapPrefix(*static_cast<const ElemStack*>(self), prefix, unknown);
 }
-void __wrap__ZN11xercesc_3_29ElemStack9addPrefixEPKDsj(void* self, const XMLCh* prefix, unsigned int uri) {
-    AddPrefix(self, prefix, uri, Real(&__real__ZN11xercesc_3_29ElemStack9addPrefixEPKDsj));
+void QvWrapPrefixAdd(void* self, const XMLCh* prefix, unsigned int uri) {
+    xerceshooks::Reached(XercesHook::PrefixAdd);
+    AddPrefix(self, prefix, uri, Real(&QvRealPrefixAdd));
 }
-XMLSize_t
-__wrap__ZN11xercesc_3_212IGXMLScanner12buildAttListERKNS_11RefVectorOfINS_12KVStringPairEEEmPNS_14XMLElementDeclERNS1_INS_7XMLAttrEEE(
-    void* self, const RefVectorOf<KVStringPair>& provided, XMLSize_t count, XMLElementDecl* element,
-    RefVectorOf<XMLAttr>& fill) {
-    return BuildAttList(
-        self, provided, count, element, fill,
-        Real(
-            &__real__ZN11xercesc_3_212IGXMLScanner12buildAttListERKNS_11RefVectorOfINS_12KVStringPairEEEmPNS_14XMLElementDeclERNS1_INS_7XMLAttrEEE));
+XMLSize_t QvWrapAttributeListBuild(void* self, const RefVectorOf<KVStringPair>& provided, XMLSize_t count,
+                                   XMLElementDecl* element, RefVectorOf<XMLAttr>& fill) {
+    xerceshooks::Reached(XercesHook::AttributeListBuild);
+    return BuildAttList(self, provided, count, element, fill, Real(&QvRealAttributeListBuild));
 }
 }
 
 namespace xercesnamespaces {
 
 unsigned int LibraryMapPrefixToURI(const ElemStack& stack, const XMLCh* prefix, bool& unknown) {
-    static const MapPrefixFunction real = __real__ZNK11xercesc_3_29ElemStack14mapPrefixToURIEPKDsRb
-                                              ? &__real__ZNK11xercesc_3_29ElemStack14mapPrefixToURIEPKDsRb
-                                              : Next<MapPrefixFunction>(QV_MAP_PREFIX);
+    static const MapPrefixFunction real =
+        QvRealPrefixMap ? &QvRealPrefixMap : xerceshooks::Library<MapPrefixFunction>(XercesHook::PrefixMap);
     return real(&stack, prefix, unknown);
 }
 

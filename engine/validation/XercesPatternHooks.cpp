@@ -1,13 +1,11 @@
 // Puts XSDPatternMatcher in the library's place. The library's datatypes make their pattern
 // expressions and match values through two functions of its expression class, neither virtual:
 // the constructor from a pattern and options, and matches(value, manager). A program that links
-// the library statically redirects both at link time (--wrap, engine/CMakeLists.txt: every call
-// the library's datatypes make goes through __wrap_*); a program that links the shared library
-// defines the same symbols itself, which the dynamic linker binds the library's own calls to
-// (weak here, so that a static library's definitions take their place), and reaches the
+// the library statically redirects both at link time (--wrap for each hook of XercesHooks.def:
+// every call the library's datatypes make goes through QvWrap*); a program that links the shared
+// library defines the same symbols itself, which the dynamic linker binds the library's own calls
+// to (weak here, so that a static library's definitions take their place), and reaches the
 // library's definitions with dlsym(RTLD_NEXT).
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -18,12 +16,9 @@
 #include "engine/validation/LPatternMatchGuard.h"
 #include "engine/validation/PatternCategories.h"
 #include "engine/validation/XSDPatternMatcher.h"
+#include "engine/validation/XercesHooks.h"
 
 using namespace xercesc;
-
-#define QV_REGEX_CONSTRUCTOR_C1 "_ZN11xercesc_3_217RegularExpressionC1EPKDsS2_PNS_13MemoryManagerE"
-#define QV_REGEX_CONSTRUCTOR_C2 "_ZN11xercesc_3_217RegularExpressionC2EPKDsS2_PNS_13MemoryManagerE"
-#define QV_REGEX_MATCHES "_ZNK11xercesc_3_217RegularExpression7matchesEPKDsPNS_13MemoryManagerE"
 
 namespace {
 
@@ -136,66 +131,41 @@ bool MatchValue(const void* self, const XMLCh* value, MemoryManager* manager, Ma
     }
 }
 
-template <typename Function> Function Next(const char* name) {
-    void* symbol = dlsym(RTLD_NEXT, name);
-    if (!symbol)
-        std::abort(); // the library's own definition must follow ours
-    return reinterpret_cast<Function>(symbol);
-}
-
 } // namespace
 
-// The shared library's calls.
 extern "C" {
-void QvRegexConstructC1(void*, const XMLCh*, const XMLCh*, MemoryManager*) __asm__(QV_REGEX_CONSTRUCTOR_C1);
-void QvRegexConstructC2(void*, const XMLCh*, const XMLCh*, MemoryManager*) __asm__(QV_REGEX_CONSTRUCTOR_C2);
-bool QvRegexMatches(const void*, const XMLCh*, MemoryManager*) __asm__(QV_REGEX_MATCHES);
-
-__attribute__((weak)) void QvRegexConstructC1(void* self, const XMLCh* pattern, const XMLCh* options,
-                                              MemoryManager* manager) {
-    static const Constructor real = Next<Constructor>(QV_REGEX_CONSTRUCTOR_C1);
+// The shared library's calls.
+__attribute__((weak)) void QvHookRegexConstruct(void* self, const XMLCh* pattern, const XMLCh* options,
+                                                MemoryManager* manager) {
+    static const auto real = xerceshooks::Library<Constructor>(XercesHook::RegexConstruct);
+    xerceshooks::Reached(XercesHook::RegexConstruct);
     Construct(self, pattern, options, manager, real);
 }
-__attribute__((weak)) void QvRegexConstructC2(void* self, const XMLCh* pattern, const XMLCh* options,
-                                              MemoryManager* manager) {
-    static const Constructor real = Next<Constructor>(QV_REGEX_CONSTRUCTOR_C2);
+__attribute__((weak)) void QvHookRegexConstructBase(void* self, const XMLCh* pattern, const XMLCh* options,
+                                                    MemoryManager* manager) {
+    static const auto real = xerceshooks::Library<Constructor>(XercesHook::RegexConstructBase);
+    xerceshooks::Reached(XercesHook::RegexConstructBase);
     Construct(self, pattern, options, manager, real);
 }
-__attribute__((weak)) bool QvRegexMatches(const void* self, const XMLCh* value, MemoryManager* manager) {
-    static const Matches real = Next<Matches>(QV_REGEX_MATCHES);
+__attribute__((weak)) bool QvHookRegexMatches(const void* self, const XMLCh* value, MemoryManager* manager) {
+    static const auto real = xerceshooks::Library<Matches>(XercesHook::RegexMatches);
+    xerceshooks::Reached(XercesHook::RegexMatches);
     return MatchValue(self, value, manager, real);
 }
 
-// The static library's calls, redirected by --wrap; __real_* are the library's definitions.
-void __real__ZN11xercesc_3_217RegularExpressionC1EPKDsS2_PNS_13MemoryManagerE(void*, const XMLCh*,
-                                                                              const XMLCh*, MemoryManager*)
-    __attribute__((weak));
-void __real__ZN11xercesc_3_217RegularExpressionC2EPKDsS2_PNS_13MemoryManagerE(void*, const XMLCh*,
-                                                                              const XMLCh*, MemoryManager*)
-    __attribute__((weak));
-bool __real__ZNK11xercesc_3_217RegularExpression7matchesEPKDsPNS_13MemoryManagerE(const void*, const XMLCh*,
-                                                                                  MemoryManager*)
-    __attribute__((weak));
-
-void __wrap__ZN11xercesc_3_217RegularExpressionC1EPKDsS2_PNS_13MemoryManagerE(void* self,
-                                                                              const XMLCh* pattern,
-                                                                              const XMLCh* options,
-                                                                              MemoryManager* manager) {
-    Construct(self, pattern, options, manager,
-              &__real__ZN11xercesc_3_217RegularExpressionC1EPKDsS2_PNS_13MemoryManagerE);
+// The static library's calls, redirected by --wrap.
+void QvWrapRegexConstruct(void* self, const XMLCh* pattern, const XMLCh* options, MemoryManager* manager) {
+    xerceshooks::Reached(XercesHook::RegexConstruct);
+    Construct(self, pattern, options, manager, &QvRealRegexConstruct);
 }
-void __wrap__ZN11xercesc_3_217RegularExpressionC2EPKDsS2_PNS_13MemoryManagerE(void* self,
-                                                                              const XMLCh* pattern,
-                                                                              const XMLCh* options,
-                                                                              MemoryManager* manager) {
-    Construct(self, pattern, options, manager,
-              &__real__ZN11xercesc_3_217RegularExpressionC2EPKDsS2_PNS_13MemoryManagerE);
+void QvWrapRegexConstructBase(void* self, const XMLCh* pattern, const XMLCh* options,
+                              MemoryManager* manager) {
+    xerceshooks::Reached(XercesHook::RegexConstructBase);
+    Construct(self, pattern, options, manager, &QvRealRegexConstructBase);
 }
-bool __wrap__ZNK11xercesc_3_217RegularExpression7matchesEPKDsPNS_13MemoryManagerE(const void* self,
-                                                                                  const XMLCh* value,
-                                                                                  MemoryManager* manager) {
-    return MatchValue(self, value, manager,
-                      &__real__ZNK11xercesc_3_217RegularExpression7matchesEPKDsPNS_13MemoryManagerE);
+bool QvWrapRegexMatches(const void* self, const XMLCh* value, MemoryManager* manager) {
+    xerceshooks::Reached(XercesHook::RegexMatches);
+    return MatchValue(self, value, manager, &QvRealRegexMatches);
 }
 }
 

@@ -8,8 +8,6 @@
 // The library's functions pass here first, redirected as XercesPatternHooks.cpp redirects the
 // pattern functions; a constructor's complete-object symbol is taken and the base-object one,
 // the same code, called by name.
-#include <dlfcn.h>
-
 #include <cstdlib>
 
 #include <xercesc/util/XMLFloat.hpp>
@@ -18,6 +16,7 @@
 #include <xercesc/validators/datatype/HexBinaryDatatypeValidator.hpp>
 
 #include "engine/validation/XSDPatternMatcher.h"
+#include "engine/validation/XercesHooks.h"
 
 using namespace xercesc;
 
@@ -54,59 +53,41 @@ void RoundToFloat(void* self) {
         FloatAccess::Value(number) = static_cast<double>(static_cast<float>(FloatAccess::Value(number)));
 }
 
-template <typename Function> Function Next(const char* name) {
-    void* symbol = dlsym(RTLD_NEXT, name);
-    if (!symbol)
-        std::abort(); // the library's own definition must follow ours
-    return reinterpret_cast<Function>(symbol);
-}
-
-using GetLength = XMLSize_t (*)(const void*, const XMLCh*, MemoryManager*);
 using Normalize = void (*)(const void*, XMLCh*, MemoryManager*);
 
 } // namespace
 
-#define QV_GET_LENGTH "_ZNK11xercesc_3_223AbstractStringValidator9getLengthEPKDsPNS_13MemoryManagerE"
-#define QV_NORMALIZE "_ZNK11xercesc_3_223AbstractStringValidator16normalizeContentEPDsPNS_13MemoryManagerE"
-#define QV_FLOAT "_ZN11xercesc_3_28XMLFloatC1EPKDsPNS_13MemoryManagerE"
-#define QV_FLOAT_BASE "_ZN11xercesc_3_28XMLFloatC2EPKDsPNS_13MemoryManagerE"
-
 extern "C" {
 // The shared library's calls (its tables of virtual functions name these too).
-XMLSize_t QvGetLength(const void*, const XMLCh*, MemoryManager*) __asm__(QV_GET_LENGTH);
-void QvNormalize(const void*, XMLCh*, MemoryManager*) __asm__(QV_NORMALIZE);
-void QvFloat(void*, const XMLCh*, MemoryManager*) __asm__(QV_FLOAT);
-void QvFloatBase(void*, const XMLCh*, MemoryManager*) __asm__(QV_FLOAT_BASE);
-
-__attribute__((weak)) XMLSize_t QvGetLength(const void*, const XMLCh* content, MemoryManager*) {
+__attribute__((weak)) XMLSize_t QvHookStringLength(const void*, const XMLCh* content, MemoryManager*) {
+    xerceshooks::Reached(XercesHook::StringLength);
     return CharacterCount(content);
 }
-__attribute__((weak)) void QvNormalize(const void* self, XMLCh* content, MemoryManager* manager) {
-    static const Normalize real = Next<Normalize>(QV_NORMALIZE);
+__attribute__((weak)) void QvHookStringNormalize(const void* self, XMLCh* content, MemoryManager* manager) {
+    static const auto real = xerceshooks::Library<Normalize>(XercesHook::StringNormalize);
+    xerceshooks::Reached(XercesHook::StringNormalize);
     real(self, content, manager);
     NormalizeString(self, content);
 }
-__attribute__((weak)) void QvFloat(void* self, const XMLCh* text, MemoryManager* manager) {
-    QvFloatBase(self, text, manager);
+__attribute__((weak)) void QvHookFloatConstruct(void* self, const XMLCh* text, MemoryManager* manager) {
+    xerceshooks::Reached(XercesHook::FloatConstruct);
+    QvCallFloatConstructBase(self, text, manager);
     RoundToFloat(self);
 }
 
 // The static library's calls, redirected by --wrap.
-void __real__ZNK11xercesc_3_223AbstractStringValidator16normalizeContentEPDsPNS_13MemoryManagerE(
-    const void*, XMLCh*, MemoryManager*) __attribute__((weak));
-XMLSize_t __wrap__ZNK11xercesc_3_223AbstractStringValidator9getLengthEPKDsPNS_13MemoryManagerE(
-    const void*, const XMLCh* content, MemoryManager*) {
+XMLSize_t QvWrapStringLength(const void*, const XMLCh* content, MemoryManager*) {
+    xerceshooks::Reached(XercesHook::StringLength);
     return CharacterCount(content);
 }
-void __wrap__ZNK11xercesc_3_223AbstractStringValidator16normalizeContentEPDsPNS_13MemoryManagerE(
-    const void* self, XMLCh* content, MemoryManager* manager) {
-    __real__ZNK11xercesc_3_223AbstractStringValidator16normalizeContentEPDsPNS_13MemoryManagerE(self, content,
-                                                                                                manager);
+void QvWrapStringNormalize(const void* self, XMLCh* content, MemoryManager* manager) {
+    xerceshooks::Reached(XercesHook::StringNormalize);
+    QvRealStringNormalize(self, content, manager);
     NormalizeString(self, content);
 }
-void __wrap__ZN11xercesc_3_28XMLFloatC1EPKDsPNS_13MemoryManagerE(void* self, const XMLCh* text,
-                                                                 MemoryManager* manager) {
-    QvFloatBase(self, text, manager);
+void QvWrapFloatConstruct(void* self, const XMLCh* text, MemoryManager* manager) {
+    xerceshooks::Reached(XercesHook::FloatConstruct);
+    QvCallFloatConstructBase(self, text, manager);
     RoundToFloat(self);
 }
 }

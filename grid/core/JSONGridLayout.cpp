@@ -6,6 +6,7 @@
 
 #include "engine/util/LMemChunkBuffer.h"
 #include "grid/core/LGridBox.h"
+#include "grid/core/LLineIndents.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ public:
     LayoutWriter(std::u16string_view text, std::u16string_view unit, std::u16string_view newLine,
                  LMemChunkBuffer& buffer)
         : m_text(text), m_unit(unit.empty() ? std::u16string_view(u"\t") : unit), m_newLine(newLine),
-          m_buffer(buffer) {}
+          m_buffer(buffer), m_indents(text) {}
 
     void Write(const LGridBox* document);
 
@@ -165,7 +166,6 @@ private:
         return from <= to && to <= m_text.size() ? m_text.substr(from, to - from) : std::u16string_view();
     }
     // The blanks that indent the line of the text holding pos.
-    std::u16string LineIndentAt(std::uint32_t pos);
     static bool InPlace(const LGridBox* child, const LGridBox* parent) {
         return child->GetSource().Known() && child->GetSource().parent == parent;
     }
@@ -185,24 +185,8 @@ private:
     LMemChunkBuffer& m_buffer;
     std::u16string m_out;
     std::vector<Frame> m_frames;
-    std::vector<std::uint32_t> m_lineFeeds; // made when first needed
-    bool m_lineFeedsMade = false;
+    LLineIndents m_indents;
 };
-
-std::u16string LayoutWriter::LineIndentAt(std::uint32_t pos) {
-    if (!m_lineFeedsMade) {
-        m_lineFeedsMade = true;
-        for (std::size_t i = 0; i < m_text.size(); ++i)
-            if (m_text[i] == u'\n')
-                m_lineFeeds.push_back(static_cast<std::uint32_t>(i));
-    }
-    const auto after = std::lower_bound(m_lineFeeds.begin(), m_lineFeeds.end(), pos);
-    std::size_t start = after == m_lineFeeds.begin() ? 0 : *(after - 1) + 1;
-    std::size_t end = start;
-    while (end < m_text.size() && (m_text[end] == u' ' || m_text[end] == u'\t'))
-        ++end;
-    return std::u16string(m_text.substr(start, end - start));
-}
 
 void LayoutWriter::Open(const LGridBox* box, const LGridBox* parent, const std::u16string& lineIndent,
                         std::u16string_view nameGap) {
@@ -240,7 +224,7 @@ void LayoutWriter::Open(const LGridBox* box, const LGridBox* parent, const std::
         std::uint32_t last = innerEnd;
         while (last > first && IsBlank(m_text[last - 1]))
             --last;
-        const std::u16string own = document ? std::u16string() : LineIndentAt(source.First());
+        const std::u16string own = document ? std::u16string() : m_indents.At(source.First());
         if (first < innerEnd) {
             frame.leading.assign(Slice(innerStart, first));
             frame.trailing.assign(Slice(last, innerEnd));

@@ -11,6 +11,7 @@
 #include "engine/xml/DocumentTypeText.h"
 #include "grid/core/LGridBox.h"
 #include "grid/core/LGridBoxXMLDataAccessor.h"
+#include "grid/core/LLineIndents.h"
 #include "grid/core/XMLGridBoxes.h"
 
 namespace {
@@ -462,7 +463,7 @@ public:
     LayoutWriter(std::u16string_view text, std::u16string_view unit, std::u16string_view newLine,
                  LMemChunkBuffer& buffer, LXMLVersion version)
         : m_text(text), m_unit(unit.empty() ? std::u16string_view(u"\t") : unit), m_newLine(newLine),
-          m_buffer(buffer), m_version(version), m_comparer(version == LXMLVersion::V11) {}
+          m_buffer(buffer), m_version(version), m_comparer(version == LXMLVersion::V11), m_indents(text) {}
 
     void Write(const LGridBox* document);
 
@@ -490,7 +491,6 @@ private:
     std::u16string_view Slice(std::uint32_t from, std::uint32_t to) const {
         return from <= to && to <= m_text.size() ? m_text.substr(from, to - from) : std::u16string_view();
     }
-    std::u16string LineIndentAt(std::uint32_t pos);
     static bool InPlace(const LGridBox* child, const LGridBox* parent) {
         return child->GetSource().Known() && child->GetSource().parent == parent &&
                child->GetSource().end != Source::kNone;
@@ -556,24 +556,8 @@ private:
     LXMLAttributeNames m_names;
     std::vector<std::pair<std::uint32_t, std::size_t>> m_readAttributes;
     std::vector<std::size_t> m_newAttributes;
-    std::vector<std::uint32_t> m_lineFeeds; // made when first needed
-    bool m_lineFeedsMade = false;
+    LLineIndents m_indents;
 };
-
-std::u16string LayoutWriter::LineIndentAt(std::uint32_t pos) {
-    if (!m_lineFeedsMade) {
-        m_lineFeedsMade = true;
-        for (std::size_t i = 0; i < m_text.size(); ++i)
-            if (m_text[i] == u'\n')
-                m_lineFeeds.push_back(static_cast<std::uint32_t>(i));
-    }
-    const auto after = std::lower_bound(m_lineFeeds.begin(), m_lineFeeds.end(), pos);
-    const std::size_t start = after == m_lineFeeds.begin() ? 0 : *(after - 1) + 1;
-    std::size_t end = start;
-    while (end < m_text.size() && (m_text[end] == u' ' || m_text[end] == u'\t'))
-        ++end;
-    return std::u16string(m_text.substr(start, end - start));
-}
 
 void LayoutWriter::FindRun(Frame& frame, std::size_t index) const {
     const std::vector<LGridBox*>& children = frame.box->Children();
@@ -794,7 +778,7 @@ void LayoutWriter::Open(const LGridBox* box, const std::u16string& lineIndent, b
             AppendMade(m_made);
         }
     }
-    const std::u16string ownIndent = known ? LineIndentAt(s.start) : lineIndent;
+    const std::u16string ownIndent = known ? m_indents.At(s.start) : lineIndent;
     if (readContent && value.empty() && s.content != Source::kNoNodes) {
         if (s.content == Source::kLayout) {
             // The blanks inside the tags as read, and between two children that were neighbours.

@@ -831,6 +831,24 @@ bool SchemaWalker::EvalKeywords(CompiledSchema* s, const LJSONValue& inst, LJSON
     return ok && !m_aborted;
 }
 
+void SchemaWalker::FailCount(const CompiledSchema* s, LJSONSchemaReport& report, std::u16string_view keyword,
+                             SchemaText text, std::int64_t bound, std::int64_t found, bool boundFirst) {
+    // In a quiet evaluation (whose messages nobody reads) no message is made.
+    if (m_quiet > 0) {
+        report.Fail();
+        return;
+    }
+    auto m = Message(s, keyword,
+                     boundFirst ? SchemaMessageText(text, {Decimal(bound), Decimal(found)})
+                                : SchemaMessageText(text, {Decimal(found), Decimal(bound)}));
+    if (!boundFirst)
+        m.arguments.push_back(ArgInt(u"found", found));
+    m.arguments.push_back(ArgInt(keyword, bound));
+    if (boundFirst)
+        m.arguments.push_back(ArgInt(u"found", found));
+    report.Add(std::move(m));
+}
+
 bool SchemaWalker::EvalArray(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaReport& report,
                              Annotations* a) {
     bool ok = true;
@@ -846,26 +864,12 @@ bool SchemaWalker::EvalArray(CompiledSchema* s, const LJSONValue& inst, LJSONSch
         ok = false;
     };
     if (s->maxItems >= 0 && size > s->maxItems) {
-        if (quiet) {
-            failQuietly();
-        } else {
-            auto m = Message(s, u"maxItems",
-                             SchemaMessageText(SchemaText::MaxItems, {Decimal(s->maxItems), Decimal(size)}));
-            m.arguments.push_back(ArgInt(u"maxItems", s->maxItems));
-            m.arguments.push_back(ArgInt(u"found", size));
-            fail(std::move(m));
-        }
+        FailCount(s, report, u"maxItems", SchemaText::MaxItems, s->maxItems, size, true);
+        ok = false;
     }
     if (s->minItems >= 0 && size < s->minItems) {
-        if (quiet) {
-            failQuietly();
-        } else {
-            auto m = Message(s, u"minItems",
-                             SchemaMessageText(SchemaText::MinItems, {Decimal(s->minItems), Decimal(size)}));
-            m.arguments.push_back(ArgInt(u"minItems", s->minItems));
-            m.arguments.push_back(ArgInt(u"found", size));
-            fail(std::move(m));
-        }
+        FailCount(s, report, u"minItems", SchemaText::MinItems, s->minItems, size, true);
+        ok = false;
     }
     if (s->uniqueItems && !AllUnique(inst))
         quiet ? failQuietly() : fail(Message(s, u"uniqueItems", SchemaMessageText(SchemaText::UniqueItems)));
@@ -942,28 +946,12 @@ bool SchemaWalker::EvalObject(CompiledSchema* s, const LJSONValue& inst, LJSONSc
         ok = false;
     };
     if (s->maxProperties >= 0 && size > s->maxProperties) {
-        if (quiet) {
-            failQuietly();
-        } else {
-            auto m = Message(
-                s, u"maxProperties",
-                SchemaMessageText(SchemaText::MaxProperties, {Decimal(size), Decimal(s->maxProperties)}));
-            m.arguments.push_back(ArgInt(u"found", size));
-            m.arguments.push_back(ArgInt(u"maxProperties", s->maxProperties));
-            fail(std::move(m));
-        }
+        FailCount(s, report, u"maxProperties", SchemaText::MaxProperties, s->maxProperties, size, false);
+        ok = false;
     }
     if (s->minProperties >= 0 && size < s->minProperties) {
-        if (quiet) {
-            failQuietly();
-        } else {
-            auto m = Message(
-                s, u"minProperties",
-                SchemaMessageText(SchemaText::MinProperties, {Decimal(size), Decimal(s->minProperties)}));
-            m.arguments.push_back(ArgInt(u"found", size));
-            m.arguments.push_back(ArgInt(u"minProperties", s->minProperties));
-            fail(std::move(m));
-        }
+        FailCount(s, report, u"minProperties", SchemaText::MinProperties, s->minProperties, size, false);
+        ok = false;
     }
     if (!s->required.empty()) {
         std::vector<u16> missing;

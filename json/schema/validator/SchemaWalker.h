@@ -21,6 +21,7 @@
 #include "json/schema/LJSONSchemaMessage.h"
 #include "json/schema/validator/CheckBudget.h"
 #include "json/schema/validator/CompiledSchema.h"
+#include "json/schema/validator/SchemaMessages.h"
 
 namespace qv::jsonschema {
 
@@ -129,6 +130,10 @@ private:
     bool EvalChild(CompiledSchema* s, const LJSONValue& child, LJSONSchemaReport& report);
     bool EvalArray(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaReport& report, Annotations* a);
     bool EvalObject(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaReport& report, Annotations* a);
+    // A count of items or properties past the bound of keyword: its message (text takes the bound
+    // first where boundFirst, else the count), none in a quiet evaluation.
+    void FailCount(const CompiledSchema* s, LJSONSchemaReport& report, std::u16string_view keyword,
+                   SchemaText text, std::int64_t bound, std::int64_t found, bool boundFirst);
     CompiledSchema* Dynamic(CompiledSchema* s);
     LJSONSchemaMessage Message(const CompiledSchema* s, std::u16string_view keyword,
                                std::u16string text) const {
