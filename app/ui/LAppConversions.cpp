@@ -80,10 +80,6 @@ void LAppConversions::OnCommand(wxCommandEvent& event) {
         CopyJSONPointer();
         return;
     }
-    // The rows' rules decide, as the menu showed them.
-    const std::optional<LDocumentCommandUpdate> update = UpdateByRule(id, m_commandState.GetCommandState());
-    if (update && update->change && !update->enabled)
-        return;
     switch (id) {
     case cmd::kConvertXMLToJSON:
         ConvertXMLToJSON();

@@ -72,12 +72,8 @@ LOpenTextLookup LAppEngineCommands::OpenTextLookup() const {
 }
 
 void LAppEngineCommands::OnCommand(wxCommandEvent& event) {
-    // The rows' rules decide the enabling; a command that comes anyway (an accelerator) is
-    // checked against them once more.
+    // The main window ran it only as its row allows (a run going on included).
     const int id = FromWxId(event.GetId());
-    const std::optional<LDocumentCommandUpdate> update = UpdateByRule(id, m_commandState.GetCommandState());
-    if (!update || !update->enabled || m_explorerPage.GetRunGuard().IsRunning())
-        return;
     switch (id) {
     case cmd::kTransformXSL:
         TransformXSL();

@@ -63,6 +63,7 @@ constexpr LCommandInfo kRows[] = {
      .menu = M::Edit,
      .separatorBefore = true,
      .text = u"Select &All",
+     .contextText = u"Select all",
      .status = u"Select the entire document",
      .toolTip = u"Select All",
      .accelerator = u"Ctrl+A",

@@ -25,6 +25,8 @@ constexpr LCommandInfo kRows[] = {
     {.id = cmd::kExplorerDelete,
      .menu = M::FileExplorer,
      .text = u"&Delete",
+     // The list takes the Delete key itself: its context menu names it.
+     .contextText = u"Delete\tDel",
      .status = u"Move the selected files and folders to the trash",
      .enabled = when::OnExplorer && when::AnySelected},
     {.id = cmd::kCopyPathToClipboard,
