@@ -186,6 +186,13 @@ const LCommandInfo* FindCommand(int id) {
     return nullptr;
 }
 
+const LCommandInfo* FindCommandByName(std::u16string_view name) {
+    for (const LCommandInfo& info : GetCommandTable())
+        if (!name.empty() && info.name == name)
+            return &info;
+    return nullptr;
+}
+
 bool LRule::operator()(const LDocumentCommandState& state) const {
     bool stack[kMaxSteps] = {};
     int top = 0;

@@ -94,6 +94,9 @@ enum class LEnablingGlue {
 // these defaults.
 struct LCommandInfo {
     int id = 0;
+    // What the settings keep of the command (a toolbar's buttons): stable while its number, text
+    // or menu change.
+    std::u16string_view name = {};
     LMenu menu = LMenu::None;
     bool separatorBefore = false;  // in its menu (and on its toolbar)
     std::u16string_view text = {}; // menu text, '&' marks the mnemonic
@@ -174,6 +177,7 @@ constexpr int CommandIdFromWindowId(int windowId) {
 // Every feature's rows, joined once.
 std::span<const LCommandInfo> GetCommandTable();
 const LCommandInfo* FindCommand(int id);
+const LCommandInfo* FindCommandByName(std::u16string_view name);
 // The row whose rule or glue decides the command: its own, or for a number of a range handed out
 // whole the range's row (a certificate's button: the certificates settings; a tool's menu item or
 // button: "Run with Tool..."). Null for a number without one.

@@ -12,6 +12,7 @@ using M = LMenu;
 
 constexpr LCommandInfo kRows[] = {
     {.id = cmd::kValidateWithSchema,
+     .name = u"ValidateWithSchema",
      .menu = M::XML,
      .separatorBefore = true,
      .text = u"Validate against a specific &Schema...",
@@ -19,12 +20,14 @@ constexpr LCommandInfo kRows[] = {
      .toolTip = u"Validate file(s) with schema",
      .enabled = (when::CheckableDocument || when::ExplorerFiles) && !when::ExplorerRunGoing},
     {.id = cmd::kValidateW3CSchema,
+     .name = u"ValidateW3CSchema",
      .menu = M::XML,
      .text = u"Validate &W3C Schema",
      .status = u"Validate W3C schema file(s).",
      .toolTip = u"Validate W3C schema",
      .enabled = (when::ExplorerFiles) && !when::ExplorerRunGoing},
     {.id = cmd::kSchematron,
+     .name = u"Schematron",
      .menu = M::XML,
      .text = u"Validate with Sche&matron",
      .status = u"Validate file(s) using Schematron schema.",
@@ -32,6 +35,7 @@ constexpr LCommandInfo kRows[] = {
      .accelerator = u"F9",
      .enabled = (when::EditorDocumentNotLarge || when::ExplorerFiles) && !when::ExplorerRunGoing},
     {.id = cmd::kGetSchematronStylesheet,
+     .name = u"GetSchematronStylesheet",
      .menu = M::XML,
      .text = u"Get Schematron validation stylesheet",
      .status = u"Write the compiled validation stylesheet of the selected Schematron schema beside it",
@@ -40,6 +44,7 @@ constexpr LCommandInfo kRows[] = {
          (when::OnExplorer && when::OneSelected && !when::SelectionHasFolder && !when::SelectionHasDrive) &&
          !when::ExplorerRunGoing},
     {.id = cmd::kGetSchematronPreprocessed,
+     .name = u"GetSchematronPreprocessed",
      .menu = M::XML,
      .text = u"Get Schematron schema after pre-processing",
      .status = u"Write the selected Schematron schema after its pre-process steps beside it",
@@ -48,6 +53,7 @@ constexpr LCommandInfo kRows[] = {
          (when::OnExplorer && when::OneSelected && !when::SelectionHasFolder && !when::SelectionHasDrive) &&
          !when::ExplorerRunGoing},
     {.id = cmd::kTransformXSL,
+     .name = u"TransformXSL",
      .menu = M::XML,
      .separatorBefore = true,
      .text = u"&Transform XSL...",
