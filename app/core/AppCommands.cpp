@@ -11,6 +11,7 @@
 #include "app/core/ExplorerCommandIds.h"
 #include "app/core/ExplorerFileCommands.h"
 #include "app/core/SchemaTools.h"
+#include "app/core/ToolbarLayout.h"
 #include "app/core/commands/CommandRows.h"
 #include "editor/core/JSONSchemaViewCommands.h"
 #include "editor/core/XMLCommands.h"
@@ -18,95 +19,96 @@
 
 namespace {
 
+// A context menu's rows, each labelled as its row says (ContextMenuLabel); 0 a separator.
+std::vector<LMenuItem> ContextItems(std::span<const int> ids) {
+    std::vector<LMenuItem> items;
+    for (int id : ids) {
+        const LCommandInfo* row = id == 0 ? nullptr : FindCommand(ContextMenuCommand({id, {}}));
+        items.push_back({id, row ? ContextMenuLabel(*row) : std::u16string()});
+    }
+    return items;
+}
+
 // Menu 143: the commands on the selected files and the list.
-constexpr LMenuItem kExplorerContext[] = {
-    {cmd::kFileOpenSelected, u"Open"},
-    {cmd::kOpenInLargeFileViewer, u"Open in Large File Viewer"},
-    {0, u""},
-    {cmd::kValidate, u"Validate"},
-    {cmd::kCheckXMLWellFormed, u"Check if XML well-formed"},
-    {cmd::kCheckJSONWellFormed, u"Check if JSON well-formed"},
-    {cmd::kValidateWithSchema, u"Validate against a specific Schema..."},
-    {cmd::kValidateW3CSchema, u"Validate W3C Schema"},
-    {cmd::kSchematron, u"Validate with Schematron"},
-    {cmd::kGetSchematronStylesheet, u"Get Schematron validation stylesheet"},
-    {cmd::kGetSchematronPreprocessed, u"Get Schematron schema after pre-processing"},
-    {0, u""},
-    {cmd::kTransformXSL, u"Transform XSL..."},
-    {0, u""},
-    {cmd::kConvertXMLToJSON, u"Convert XML to JSON"},
-    {cmd::kConvertJSONToXML, u"Convert JSON to XML"},
-    {cmd::kConvertCSV, u"Convert CSV file..."},
-    {0, u""},
-    {cmd::kFindInvalid, u"Find invalid XML..."},
-    {0, u""},
-    {cmd::kGenerateSchemaDoc, u"Generate Schema documentation"},
-    {cmd::kAddToSchemaCatalog, u"Add to Schema catalog for validation"},
-    {cmd::kConfigureBatch, u"Configure and run batch task..."},
-    {0, u""},
-    {cmd::kExplorerSelectAll, u"Select all"},
-    {cmd::kExplorerInvertSelection, u"Invert selection"},
-    {0, u""},
-    {cmd::kExplorerCopy, u"Copy"},
-    {cmd::kExplorerDelete, u"Delete\tDel"},
-    {cmd::kExplorerNewFolder, u"New folder"},
-    {cmd::kCopyPathToClipboard, u"Copy path to Clipboard"},
-    {0, u""},
-    {cmd::kFileReload, u"Reload"},
+constexpr int kExplorerContext[] = {
+    cmd::kFileOpenSelected,
+    cmd::kOpenInLargeFileViewer,
+    0,
+    cmd::kValidate,
+    cmd::kCheckXMLWellFormed,
+    cmd::kCheckJSONWellFormed,
+    cmd::kValidateWithSchema,
+    cmd::kValidateW3CSchema,
+    cmd::kSchematron,
+    cmd::kGetSchematronStylesheet,
+    cmd::kGetSchematronPreprocessed,
+    0,
+    cmd::kTransformXSL,
+    0,
+    cmd::kConvertXMLToJSON,
+    cmd::kConvertJSONToXML,
+    cmd::kConvertCSV,
+    0,
+    cmd::kFindInvalid,
+    0,
+    cmd::kGenerateSchemaDoc,
+    cmd::kAddToSchemaCatalog,
+    cmd::kConfigureBatch,
+    0,
+    cmd::kExplorerSelectAll,
+    cmd::kExplorerInvertSelection,
+    0,
+    cmd::kExplorerCopy,
+    cmd::kExplorerDelete,
+    cmd::kExplorerNewFolder,
+    cmd::kCopyPathToClipboard,
+    0,
+    cmd::kFileReload,
 };
 
 // Menu 298.
-constexpr LMenuItem kEditorContext[] = {
-    {cmd::kEditUndo, u"Undo"},
-    {cmd::kEditRedo, u"Redo"},
-    {0, u""},
-    {cmd::kEditCut, u"Cut"},
-    {cmd::kEditCopy, u"Copy"},
-    {cmd::kEditPaste, u"Paste"},
-    {0, u""},
-    {cmd::kEditSelectAllText, u"Select all"},
-    {0, u""},
-    {cmd::kMoveToRightPane, u"Move to right editor pane"},
-    {cmd::kMoveToLeftPane, u"Move to left editor pane"},
-    {0, u""},
-    {cmd::kFileSave, u"Save"},
-    {0, u""},
-    {cmd::kOpenAssignedSchema, u"Open assigned schema"},
-    {cmd::kReloadEntryHelpers, u"Reload entry-helpers from schema"},
-    {0, u""},
-    {cmd::kCopySimplifiedXPath, u"Copy XPath (simplified)"},
-    {cmd::kCopyXPath, u"Copy XPath"},
-    {0, u""},
-    {cmd::kCopyJSONPointer, u"Copy JSON Pointer"},
+constexpr int kEditorContext[] = {
+    cmd::kEditUndo,
+    cmd::kEditRedo,
+    0,
+    cmd::kEditCut,
+    cmd::kEditCopy,
+    cmd::kEditPaste,
+    0,
+    cmd::kEditSelectAllText,
+    0,
+    cmd::kMoveToRightPane,
+    cmd::kMoveToLeftPane,
+    0,
+    cmd::kFileSave,
+    0,
+    cmd::kOpenAssignedSchema,
+    cmd::kReloadEntryHelpers,
+    0,
+    cmd::kCopySimplifiedXPath,
+    cmd::kCopyXPath,
+    0,
+    cmd::kCopyJSONPointer,
 };
 
 // Menus 305 and 307, the grid view's, after the grid command rows of the mode (see
 // GridViewContext); then the path of the selected box in the mode's form.
-constexpr LMenuItem kGridViewEditRows[] = {
-    {cmd::kEditUndo, u"Undo"},
-    {cmd::kEditRedo, u"Redo"},
-    {0, u""},
-    {cmd::kEditCut, u"Cut"},
-    {cmd::kEditCopy, u"Copy"},
-    {cmd::kEditPaste, u"Paste"},
-    {0, u""},
-    {cmd::kMoveToRightPane, u"Move to right editor pane"},
-    {cmd::kMoveToLeftPane, u"Move to left editor pane"},
-    {0, u""},
-    {cmd::kFileSave, u"Save"},
+constexpr int kGridViewEditRows[] = {
+    cmd::kEditUndo,        cmd::kEditRedo,       0, cmd::kEditCut,  cmd::kEditCopy, cmd::kEditPaste, 0,
+    cmd::kMoveToRightPane, cmd::kMoveToLeftPane, 0, cmd::kFileSave,
 };
 
 // Menu 309, the JSON Schema view's.
-constexpr LMenuItem kJSONSchemaViewContext[] = {
-    {cmd::kMoveToRightPane, u"Move to right editor pane"},
-    {cmd::kMoveToLeftPane, u"Move to left editor pane"},
-    {0, u""},
-    {cmd::kSchemaExpandAll, u"Expand all"},
-    {cmd::kSchemaCollapseAll, u"Collapse all"},
-    {0, u""},
-    {cmd::kGenerateJSONSchemaDocumentation, u"Generate JSON Schema documentation (HTML)"},
-    {0, u""},
-    {cmd::kFileSave, u"Save"},
+constexpr int kJSONSchemaViewContext[] = {
+    cmd::kMoveToRightPane,
+    cmd::kMoveToLeftPane,
+    0,
+    cmd::kSchemaExpandAll,
+    cmd::kSchemaCollapseAll,
+    0,
+    cmd::kGenerateJSONSchemaDocumentation,
+    0,
+    cmd::kFileSave,
 };
 
 // The grid's command rows of a menu (JSON for 305, XML for 307) in their order, then the edit
@@ -114,18 +116,15 @@ constexpr LMenuItem kJSONSchemaViewContext[] = {
 // the number range but not this menu.
 std::span<const LMenuItem> GridViewContext(LMenu menu) {
     const auto build = [](LMenu which) {
-        std::vector<LMenuItem> items;
+        std::vector<int> ids;
         for (const LCommandInfo& info : GridCommandRows())
             if (info.menu == which)
-                items.push_back({info.id, info.text});
-        items.push_back({0, u""});
-        items.insert(items.end(), std::begin(kGridViewEditRows), std::end(kGridViewEditRows));
-        items.push_back({0, u""});
-        if (which == LMenu::JSON)
-            items.push_back({cmd::kCopyJSONPointer, u"Copy JSON Pointer"});
-        else
-            items.push_back({cmd::kCopySimplifiedXPath, u"Copy XPath (simplified)"});
-        return items;
+                ids.push_back(info.id);
+        ids.push_back(0);
+        ids.insert(ids.end(), std::begin(kGridViewEditRows), std::end(kGridViewEditRows));
+        ids.push_back(0);
+        ids.push_back(which == LMenu::JSON ? cmd::kCopyJSONPointer : cmd::kCopySimplifiedXPath);
+        return ContextItems(ids);
     };
     static const std::vector<LMenuItem> json = build(LMenu::JSON);
     static const std::vector<LMenuItem> xml = build(LMenu::XML);
@@ -187,6 +186,13 @@ const LCommandInfo* FindCommand(int id) {
     return nullptr;
 }
 
+const LCommandInfo* FindCommandByName(std::u16string_view name) {
+    for (const LCommandInfo& info : GetCommandTable())
+        if (!name.empty() && info.name == name)
+            return &info;
+    return nullptr;
+}
+
 bool LRule::operator()(const LDocumentCommandState& state) const {
     bool stack[kMaxSteps] = {};
     int top = 0;
@@ -212,13 +218,15 @@ bool LRule::operator()(const LDocumentCommandState& state) const {
     return top == 1 && stack[0];
 }
 
-LEnabling EnablingOf(int id) {
-    const LCommandInfo* info = FindCommand(id);
-    if (!info)
-        return LEnabling::Unstated;
-    if (info->glue != LEnablingGlue::None)
-        return LEnabling::OwnGlue;
-    return info->enabled.IsStated() ? LEnabling::Rule : LEnabling::Unstated;
+const LCommandInfo* CommandRowOf(int id) {
+    if (const LCommandInfo* info = FindCommand(id))
+        return info;
+    if (id >= cmd::kFirstCertificateButton && id <= cmd::kLastCertificateButton)
+        return FindCommand(cmd::kCertificateSettings);
+    if ((id >= cmd::kFirstToolMenuCommand && id <= cmd::kLastToolMenuCommand) ||
+        (id >= cmd::kFirstToolbarTool && id <= cmd::kLastToolbarTool))
+        return FindCommand(cmd::kRunToolPlaceholder);
+    return nullptr;
 }
 
 LEnablingGlue EnablingGlueOf(int id) {
@@ -226,22 +234,38 @@ LEnablingGlue EnablingGlueOf(int id) {
     return info ? info->glue : LEnablingGlue::None;
 }
 
+std::u16string ContextMenuLabel(const LCommandInfo& row) {
+    if (!row.contextText.empty())
+        return std::u16string(row.contextText);
+    std::u16string label;
+    for (std::size_t i = 0; i < row.text.size(); ++i) {
+        if (row.text[i] != u'&')
+            label += row.text[i];
+        else if (i + 1 < row.text.size() && row.text[i + 1] == u'&')
+            label += row.text[++i]; // "&&" stands for '&'
+    }
+    return label;
+}
+
 int ContextMenuCommand(const LMenuItem& item) {
     return item.id == cmd::kEditSelectAllText ? cmd::kEditSelectAll : item.id;
 }
 
 std::span<const LMenuItem> GetContextMenu(int menuId) {
+    static const std::vector<LMenuItem> explorer = ContextItems(kExplorerContext);
+    static const std::vector<LMenuItem> editor = ContextItems(kEditorContext);
+    static const std::vector<LMenuItem> jsonSchemaView = ContextItems(kJSONSchemaViewContext);
     switch (menuId) {
     case kExplorerContextMenu:
-        return kExplorerContext;
+        return explorer;
     case kEditorContextMenu:
-        return kEditorContext;
+        return editor;
     case kGridViewContextMenu:
         return GridViewContext(LMenu::JSON);
     case kGridViewXMLContextMenu:
         return GridViewContext(LMenu::XML);
     case kJSONSchemaViewContextMenu:
-        return kJSONSchemaViewContext;
+        return jsonSchemaView;
     default:
         return {};
     }

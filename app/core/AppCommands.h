@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 // The menus of the menu bar, in order.
@@ -74,10 +75,8 @@ private:
     int m_size = 0;
 };
 
-// How a row is enabled: by the rule it states, or by the glue it names (a toggle's check mark, or
-// state only that glue holds). A row with neither fails the table's test.
-enum class LEnabling { Unstated, Rule, OwnGlue };
-// The glue classes that decide their rows' state (LEnabling::OwnGlue).
+// The glue classes that decide the state of the rows naming them (a toggle's check mark, or state
+// only that glue holds); every other row states its rule.
 enum class LEnablingGlue {
     None,
     EditRouting,         // the edit commands' routing (app/core EditCommandRouting), CMainFrame
@@ -95,9 +94,14 @@ enum class LEnablingGlue {
 // these defaults.
 struct LCommandInfo {
     int id = 0;
+    // What the settings keep of the command (a toolbar's buttons): stable while its number, text
+    // or menu change.
+    std::u16string_view name = {};
     LMenu menu = LMenu::None;
-    bool separatorBefore = false;    // in its menu (and on its toolbar)
-    std::u16string_view text = {};   // menu text, '&' marks the mnemonic
+    bool separatorBefore = false;  // in its menu (and on its toolbar)
+    std::u16string_view text = {}; // menu text, '&' marks the mnemonic
+    // A context menu's label where it is not the text without its mnemonic (ContextMenuLabel).
+    std::u16string_view contextText = {};
     std::u16string_view status = {}; // the status bar's text while the item is highlighted
     std::u16string_view toolTip = {};
     std::u16string_view accelerator = {}; // "Ctrl+C", "F8"; empty: none
@@ -173,8 +177,11 @@ constexpr int CommandIdFromWindowId(int windowId) {
 // Every feature's rows, joined once.
 std::span<const LCommandInfo> GetCommandTable();
 const LCommandInfo* FindCommand(int id);
-// How a command's row is enabled; Unstated for a number without a row.
-LEnabling EnablingOf(int id);
+const LCommandInfo* FindCommandByName(std::u16string_view name);
+// The row whose rule or glue decides the command: its own, or for a number of a range handed out
+// whole the range's row (a certificate's button: the certificates settings; a tool's menu item or
+// button: "Run with Tool..."). Null for a number without one.
+const LCommandInfo* CommandRowOf(int id);
 // The glue that decides a command's state; None for a row that states its rule.
 LEnablingGlue EnablingGlueOf(int id);
 
@@ -193,12 +200,14 @@ inline constexpr int kGridViewContextMenu = 305;
 inline constexpr int kGridViewXMLContextMenu = 307;
 inline constexpr int kJSONSchemaViewContextMenu = 309;
 
-// One row of a context menu; id 0 is a separator.
+// One item of a context menu: a row's command, labelled as the row says; id 0 is a separator.
 struct LMenuItem {
     int id;
-    std::u16string_view text;
+    std::u16string text;
 };
-// The rows of a context menu in order; empty for an unknown menu.
+// The items of a context menu in order, each a row of the table; empty for an unknown menu.
 std::span<const LMenuItem> GetContextMenu(int menuId);
+// A row's label in a context menu: its contextText, else its menu text without the mnemonic mark.
+std::u16string ContextMenuLabel(const LCommandInfo& row);
 // The table's command an item of a context menu sends (its own "Select all" is the edit one).
 int ContextMenuCommand(const LMenuItem& item);

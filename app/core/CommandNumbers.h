@@ -124,7 +124,6 @@ inline constexpr LCommandNumbers kList[] = {
     One(cmd::kExplorerDelete),
     One(cmd::kExplorerCopy),
     One(cmd::kExplorerNewFolder),
-    One(cmd::kExplorerProperties),
     {cmd::kFirstToolMenuCommand, cmd::kLastToolMenuCommand},
     One(cmd::kOptions),
     One(cmd::kFileSaveAs),

@@ -61,6 +61,7 @@ inline constexpr LRule OneSelected{[](const S& s) { return s.selectedCount == 1;
 inline constexpr LRule SelectionHasFile{[](const S& s) { return s.selectionHasFile; }, LRule::Explorer};
 inline constexpr LRule SelectionHasFolder{[](const S& s) { return s.selectionHasFolder; }, LRule::Explorer};
 inline constexpr LRule SelectionHasDrive{[](const S& s) { return s.selectionHasDrive; }, LRule::Explorer};
+inline constexpr LRule ExplorerRunGoing{[](const S& s) { return s.explorerRunGoing; }, LRule::State};
 inline constexpr LRule ListingRuns{[](const S& s) { return s.directoryListingRunning; }, LRule::Explorer};
 
 // ---- rules many rows share ----------------------------------------------------------------

@@ -47,10 +47,7 @@ std::optional<LDocumentCommandUpdate> UpdateByRule(const LRule& rule, const LDoc
     if (!rule.IsStated())
         return std::nullopt;
     LDocumentCommandUpdate update;
-    if (s.page == LMainTabPage::FileExplorer && s.explorerLockBusy && rule.ReadsExplorer())
-        update.change = false;
-    else
-        update.enabled = rule(s);
+    update.enabled = rule(s);
     return update;
 }
 

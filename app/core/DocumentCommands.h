@@ -30,7 +30,6 @@ inline constexpr int kFileSaveAs = 32910;
 inline constexpr int kFileClose = 32803;
 inline constexpr int kFileCloseAll = 33112;
 inline constexpr int kOpenCurrentPath = 239;
-inline constexpr int kExplorerProperties = 32820;
 inline constexpr int kExplorerSelectAll = 32815;
 inline constexpr int kExplorerInvertSelection = 32816;
 inline constexpr int kOpenAssignedSchema = 33031;
@@ -95,12 +94,13 @@ struct LDocumentCommandState {
     bool largeFileViewerHasFile = false;
 
     // File Explorer page: the selection, counted under the list's lock.
-    bool explorerLockBusy = false; // held elsewhere: leave the items as they are
     int selectedCount = 0;
     bool selectionHasFile = false;
     bool selectionHasFolder = false;
     bool selectionHasDrive = false;
     bool directoryListingRunning = false;
+    // A run over the explorer's files goes on (the run guard): no command starts another.
+    bool explorerRunGoing = false;
 };
 
 struct LDocumentCommandUpdate {
@@ -116,6 +116,5 @@ std::optional<LDocumentCommandUpdate> UpdateByRule(int commandId, const LDocumen
 // The same for a row found already.
 std::optional<LDocumentCommandUpdate> UpdateByRule(const LCommandInfo& row,
                                                    const LDocumentCommandState& state);
-// One rule's answer; none for a rule not stated. A rule reading the File Explorer's list leaves
-// the items as they are while the list is held elsewhere.
+// One rule's answer; none for a rule not stated.
 std::optional<LDocumentCommandUpdate> UpdateByRule(const LRule& rule, const LDocumentCommandState& state);

@@ -1,10 +1,14 @@
 #include "app/core/ToolbarLayout.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
 constexpr std::int32_t kStoreFormat = 1;
+constexpr std::u16string_view kNamesFormat = u"1";
+constexpr std::u16string_view kSeparatorName = u"-";
+constexpr std::u16string_view kToolPrefix = u"tool:";
 
 std::size_t Slot(LToolbar which) {
     return which == LToolbar::Certificates ? 1 : 0;
@@ -226,4 +230,49 @@ void LToolbarCustomization::Reset(LToolbar which) {
 
 bool LToolbarCustomization::IsDefault(LToolbar which) const {
     return Layout(which) == DefaultToolbarLayout(which);
+}
+
+std::vector<std::u16string> ToolbarLayoutToNames(LToolbar which, const LToolbarLayout& layout,
+                                                 const LToolList& tools,
+                                                 std::vector<std::u16string>* toolTitles) {
+    const std::vector<std::int32_t> stored = ToolbarLayoutToStore(which, layout, tools, toolTitles);
+    if (stored.empty())
+        return {};
+    std::vector<std::u16string> names{std::u16string(kNamesFormat)};
+    for (auto it = stored.begin() + 1; it != stored.end(); ++it) {
+        if (*it == kToolbarSeparator) {
+            names.emplace_back(kSeparatorName);
+        } else if (*it >= cmd::kFirstToolbarTool && *it <= cmd::kLastToolbarTool) {
+            const std::string index = std::to_string(*it - cmd::kFirstToolbarTool);
+            names.push_back(std::u16string(kToolPrefix) + std::u16string(index.begin(), index.end()));
+        } else if (const LCommandInfo* row = FindCommand(*it)) {
+            names.emplace_back(row->name);
+        }
+    }
+    return names;
+}
+
+LToolbarLayout ToolbarLayoutFromStore(LToolbar which, const std::vector<std::u16string>& names,
+                                      const LToolList& tools, const std::vector<std::u16string>& toolTitles) {
+    if (names.empty() || names.front() != kNamesFormat)
+        return DefaultToolbarLayout(which);
+    std::vector<std::int32_t> stored{kStoreFormat};
+    for (auto it = names.begin() + 1; it != names.end(); ++it) {
+        if (*it == kSeparatorName) {
+            stored.push_back(kToolbarSeparator);
+        } else if (it->starts_with(kToolPrefix)) {
+            const std::u16string_view digits = std::u16string_view(*it).substr(kToolPrefix.size());
+            int index = 0;
+            bool valid = !digits.empty() && digits.size() <= 4;
+            for (char16_t c : digits) {
+                valid = valid && c >= u'0' && c <= u'9';
+                index = index * 10 + (c - u'0');
+            }
+            if (valid && index <= cmd::kLastToolbarTool - cmd::kFirstToolbarTool)
+                stored.push_back(cmd::kFirstToolbarTool + index);
+        } else if (const LCommandInfo* row = FindCommandByName(*it)) {
+            stored.push_back(row->id);
+        }
+    }
+    return ToolbarLayoutFromStore(which, stored, tools, toolTitles);
 }

@@ -61,6 +61,18 @@ LToolbarLayout ToolbarLayoutFromStore(LToolbar which, const std::vector<std::int
                                       const LToolList& tools = {},
                                       const std::vector<std::u16string>& toolTitles = {});
 
+// The form the settings keep now: the same layout by the commands' row names (so it holds while
+// their numbers change): empty while the toolbar shows the table's layout, else the format "1"
+// followed by the entries, "-" a separator and "tool:<n>" the button of toolTitles' n-th tool.
+// Earlier versions kept the numbers' form above, which still reads.
+std::vector<std::u16string> ToolbarLayoutToNames(LToolbar which, const LToolbarLayout& layout,
+                                                 const LToolList& tools = {},
+                                                 std::vector<std::u16string>* toolTitles = nullptr);
+// The layout of the names' form; an unknown name's button goes.
+LToolbarLayout ToolbarLayoutFromStore(LToolbar which, const std::vector<std::u16string>& names,
+                                      const LToolList& tools = {},
+                                      const std::vector<std::u16string>& toolTitles = {});
+
 // The dialog's model: the layouts being edited.
 class LToolbarCustomization {
 public:

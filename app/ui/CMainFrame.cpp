@@ -164,8 +164,8 @@ CMainFrame::CMainFrame(LMainFrameOwner* owner)
     m_dock.Update();
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
-    for (const LCommandInfo& info : GetCommandTable())
-        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, ToWxId(info.id));
+    // Every command's state, a number of a range included, comes from its row (CommandRowOf).
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this);
     SetEnabler(LEnablingGlue::EditRouting, &CMainFrame::OnUpdateEditCommand, this);
     SetEnabler(LEnablingGlue::WindowToggles, &CMainFrame::OnUpdateViewToggle, this);
     for (int id = cmd::kFirstEditCommand; id <= cmd::kLastEditCommand; ++id)
@@ -614,9 +614,11 @@ void CMainFrame::SetEnabler(LEnablingGlue glue, std::function<void(wxUpdateUIEve
 
 void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     const int id = FromWxId(event.GetId());
-    const LCommandInfo* row = FindCommand(id);
-    if (!row)
+    const LCommandInfo* row = CommandRowOf(id);
+    if (!row) {
+        event.Skip();
         return;
+    }
     if (row->glue != LEnablingGlue::None) {
         // A copy: the handler may run events that set another one.
         const auto found = m_enablers.find(row->glue);
@@ -891,9 +893,24 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     Destroy();
 }
 
+bool CMainFrame::IsCommandEnabled(int commandId) {
+    if (!CommandRowOf(commandId))
+        return true;
+    wxUpdateUIEvent event(ToWxId(commandId));
+    event.SetEventObject(this);
+    if (!GetEventHandler()->ProcessEvent(event))
+        return true;
+    return !event.GetSetEnabled() || event.GetEnabled();
+}
+
 bool CMainFrame::TryBefore(wxEvent& event) {
     // While the window closes its parts go one by one: no update handler asks them any more.
     if (m_closing && event.GetEventType() == wxEVT_UPDATE_UI)
+        return true;
+    // The one dispatcher: a command from the menu bar, a toolbar, a context menu or a key runs
+    // only while its row says it is enabled (a menu item shown enabled a moment ago, or a key of
+    // a command whose item is disabled, does nothing).
+    if (!m_closing && event.GetEventType() == wxEVT_MENU && !IsCommandEnabled(FromWxId(event.GetId())))
         return true;
     return wxFrame::TryBefore(event);
 }

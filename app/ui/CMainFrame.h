@@ -119,6 +119,10 @@ public:
         SetEnabler(glue, [handler, method](wxUpdateUIEvent& event) { (handler->*method)(event); });
     }
     bool HasEnabler(LEnablingGlue glue) const { return m_enablers.count(glue) > 0; }
+    // What the one update handler answers for the command now: a command its row (or its glue)
+    // calls disabled is refused before any handler runs. A number without a row, and a row
+    // whose state is left as it is, are not refused.
+    bool IsCommandEnabled(int commandId);
 
     // Binds a command of the table (its menu item, button and accelerator) to a handler and
     // records it as bound.

@@ -16,8 +16,6 @@ void LAppCertificateToolbar::Attach(CMainFrame* frame) {
     frame->SetEnabler(LEnablingGlue::CertificateSettings, &LAppCertificateToolbar::OnUpdateButton, this);
     frame->Bind(wxEVT_MENU, &LAppCertificateToolbar::OnButton, this, ToWxId(cmd::kFirstCertificateButton),
                 ToWxId(cmd::kLastCertificateButton));
-    frame->Bind(wxEVT_UPDATE_UI, &LAppCertificateToolbar::OnUpdateButton, this,
-                ToWxId(cmd::kFirstCertificateButton), ToWxId(cmd::kLastCertificateButton));
     frame->BindCommand(cmd::kCertificateSettings, &LAppCertificateToolbar::OnSettings, this);
     // A layout applied to the toolbar clears it: the buttons come back after its own commands.
     frame->SetCertificatesToolbarTail([this] {

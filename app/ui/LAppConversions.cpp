@@ -54,11 +54,11 @@ std::vector<LConversionInput> ChosenFile(const std::u16string& title, const std:
 } // namespace
 
 LAppConversions::LAppConversions(const LAppGlueContext& context, LEditorDocuments& documents,
-                                 LDocumentOpenerServices& opener, LCommandStateSource& commandState,
-                                 LExplorerRunHost& runHost, LDocumentEvents& events)
-    : m_documents(documents), m_opening(opener), m_stylesheets(opener), m_commandState(commandState),
-      m_documentChecks(opener), m_settings(context.settings), m_colorTable(context.colorTable),
-      m_runHost(runHost), m_subscription(events.Subscribe(*this)), m_xslEngine(context.xslEngine) {}
+                                 LDocumentOpenerServices& opener, LExplorerRunHost& runHost,
+                                 LDocumentEvents& events)
+    : m_documents(documents), m_opening(opener), m_stylesheets(opener), m_documentChecks(opener),
+      m_settings(context.settings), m_colorTable(context.colorTable), m_runHost(runHost),
+      m_subscription(events.Subscribe(*this)), m_xslEngine(context.xslEngine) {}
 
 LAppConversions::~LAppConversions() = default;
 
@@ -76,10 +76,6 @@ void LAppConversions::OnCommand(wxCommandEvent& event) {
         CopyJSONPointer();
         return;
     }
-    // The rows' rules decide, as the menu showed them.
-    const std::optional<LDocumentCommandUpdate> update = UpdateByRule(id, m_commandState.GetCommandState());
-    if (update && update->change && !update->enabled)
-        return;
     switch (id) {
     case cmd::kConvertXMLToJSON:
         ConvertXMLToJSON();

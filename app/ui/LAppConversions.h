@@ -38,8 +38,7 @@ class LAppConversions : private LDocumentEventsListener {
 public:
     // From the context: the settings, the colour table and the XSL engine (empty or null: none).
     LAppConversions(const LAppGlueContext& context, LEditorDocuments& documents,
-                    LDocumentOpenerServices& opener, LCommandStateSource& commandState,
-                    LExplorerRunHost& runHost, LDocumentEvents& events);
+                    LDocumentOpenerServices& opener, LExplorerRunHost& runHost, LDocumentEvents& events);
     ~LAppConversions() override;
     LAppConversions(const LAppConversions&) = delete;
     LAppConversions& operator=(const LAppConversions&) = delete;
@@ -103,7 +102,6 @@ private:
     LEditorDocuments& m_documents;
     LDocumentOpening& m_opening;
     LStylesheetDocuments& m_stylesheets;
-    LCommandStateSource& m_commandState;
     LDocumentCheckServices& m_documentChecks;
     LAppSettingsData& m_settings;
     LColorTable& m_colorTable;

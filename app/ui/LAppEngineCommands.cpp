@@ -37,13 +37,11 @@ std::int64_t Now() {
 } // namespace
 
 LAppEngineCommands::LAppEngineCommands(const LAppGlueContext& context, LEditorDocuments& documents,
-                                       LDocumentOpenerServices& opener, LCommandStateSource& commandState,
-                                       LExplorerRunHost& explorerPage, LAppFileExplorer& explorer,
-                                       LPageChecks& checks, LAppReports& reports)
+                                       LDocumentOpenerServices& opener, LExplorerRunHost& explorerPage,
+                                       LAppFileExplorer& explorer, LPageChecks& checks, LAppReports& reports)
     : m_settings(context.settings), m_database(context.database), m_catalog(context.catalog),
       m_engine(context.xslEngine), m_documents(documents), m_opening(opener), m_stylesheets(opener),
-      m_commandState(commandState), m_explorerPage(explorerPage), m_explorer(explorer), m_checks(checks),
-      m_reports(reports) {}
+      m_explorerPage(explorerPage), m_explorer(explorer), m_checks(checks), m_reports(reports) {}
 
 LAppEngineCommands::~LAppEngineCommands() = default;
 
@@ -66,12 +64,8 @@ LOpenTextLookup LAppEngineCommands::OpenTextLookup() const {
 }
 
 void LAppEngineCommands::OnCommand(wxCommandEvent& event) {
-    // The rows' rules decide the enabling; a command that comes anyway (an accelerator) is
-    // checked against them once more.
+    // The main window ran it only as its row allows (a run going on included).
     const int id = FromWxId(event.GetId());
-    const std::optional<LDocumentCommandUpdate> update = UpdateByRule(id, m_commandState.GetCommandState());
-    if (!update || !update->enabled || m_explorerPage.GetRunGuard().IsRunning())
-        return;
     switch (id) {
     case cmd::kTransformXSL:
         TransformXSL();

@@ -37,9 +37,8 @@ struct LAppGlueContext;
 class LAppEngineCommands : private LTransformRunHost {
 public:
     LAppEngineCommands(const LAppGlueContext& context, LEditorDocuments& documents,
-                       LDocumentOpenerServices& opener, LCommandStateSource& commandState,
-                       LExplorerRunHost& explorerPage, LAppFileExplorer& explorer, LPageChecks& checks,
-                       LAppReports& reports);
+                       LDocumentOpenerServices& opener, LExplorerRunHost& explorerPage,
+                       LAppFileExplorer& explorer, LPageChecks& checks, LAppReports& reports);
     ~LAppEngineCommands() override;
     LAppEngineCommands(const LAppEngineCommands&) = delete;
     LAppEngineCommands& operator=(const LAppEngineCommands&) = delete;
@@ -87,7 +86,6 @@ private:
     LEditorDocuments& m_documents;
     LDocumentOpening& m_opening;
     LStylesheetDocuments& m_stylesheets;
-    LCommandStateSource& m_commandState;
     LExplorerRunHost& m_explorerPage;
     LAppFileExplorer& m_explorer;
     LPageChecks& m_checks;

@@ -24,6 +24,7 @@
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/LNotificationHub.h"
+#include "app/ui/LPumpedWork.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/QuorvinGantryReportDlg.h"
@@ -101,12 +102,8 @@ void LAppExplorerPage::Attach(CMainFrame* frame) {
     frame->Bind(wxEVT_MENU, &LAppExplorerPage::OnToolCommand, this, ToWxId(cmd::kFirstToolMenuCommand),
                 ToWxId(cmd::kLastToolMenuCommand));
     frame->SetEnabler(LEnablingGlue::ExplorerTools, &LAppExplorerPage::OnUpdateToolCommand, this);
-    frame->Bind(wxEVT_UPDATE_UI, &LAppExplorerPage::OnUpdateToolCommand, this,
-                ToWxId(cmd::kFirstToolMenuCommand), ToWxId(cmd::kLastToolMenuCommand));
     // The tools' buttons the user put on the toolbars.
     frame->Bind(wxEVT_MENU, &LAppExplorerPage::OnToolCommand, this, ToWxId(cmd::kFirstToolbarTool),
-                ToWxId(cmd::kLastToolbarTool));
-    frame->Bind(wxEVT_UPDATE_UI, &LAppExplorerPage::OnUpdateToolCommand, this, ToWxId(cmd::kFirstToolbarTool),
                 ToWxId(cmd::kLastToolbarTool));
     frame->Bind(wxEVT_MENU_OPEN, &LAppExplorerPage::OnMenuOpen, this);
     frame->Bind(wxEVT_CLOSE_WINDOW, &LAppExplorerPage::OnClose, this);
@@ -299,6 +296,7 @@ LAppExplorerPage::SelectionState LAppExplorerPage::ReadSelectionState() const {
 
 void LAppExplorerPage::FillCommandState(LDocumentCommandState& state) {
     state.directoryListingRunning = m_directoryJobs.IsRunning();
+    state.explorerRunGoing = m_guard.IsRunning();
     const SelectionState selection = m_runSelection ? *m_runSelection : ReadSelectionState();
     state.selectedCount = selection.count;
     state.selectionHasFile = selection.hasFile;
@@ -543,6 +541,8 @@ void LAppExplorerPage::Begin(const std::u16string& text) {
         return;
     m_runSelection = ReadSelectionState();
     m_nextPump = {};
+    m_stopAsked = false;
+    m_pumpedWork = std::make_unique<LPumpedWork>([this] { m_stopAsked = true; });
     running->SetTaskText(ToWx(text));
     running->ClearCancel();
     running->Show();
@@ -559,13 +559,14 @@ bool LAppExplorerPage::PumpAndCheckCancel() {
         wxTheApp->Yield(true);
         m_nextPump = std::chrono::steady_clock::now() + std::chrono::milliseconds(15);
     }
-    return m_running && m_running->IsCancelled();
+    return m_stopAsked || (m_running && m_running->IsCancelled());
 }
 
 void LAppExplorerPage::End() {
     ShowRunProgress();
     m_runSelection.reset();
     m_disabler.reset();
+    m_pumpedWork.reset();
     if (m_running)
         m_running->Hide();
 }

@@ -37,6 +37,7 @@ class LAppSettingsData;
 class LBackgroundJob;
 class LBackgroundJobs;
 class LCancelTaskDlg;
+class LPumpedWork;
 class LFolderListingJob;
 class LNotificationHub;
 class LNotifyEvent;
@@ -165,7 +166,10 @@ private:
     // While "Running" is up the window takes no input and the rows stay as they are: the
     // selection read as the run began answers the updates that follow each file.
     std::optional<SelectionState> m_runSelection;
-    std::chrono::steady_clock::time_point m_nextPump;            // when a run's pump next serves the window
+    std::chrono::steady_clock::time_point m_nextPump; // when a run's pump next serves the window
+    // The run pumps events: the session's end asks it to stop at its next pump.
+    std::unique_ptr<LPumpedWork> m_pumpedWork;
+    bool m_stopAsked = false;
     std::optional<std::u16string> m_runStatus;                   // a run's status text not shown yet
     std::vector<std::unique_ptr<LValidateResults>> m_runReports; // for the Reports tab
     LPumpedRunGuard m_guard;

@@ -67,7 +67,8 @@ void LAppJSONSchemaView::ShowSchemaViewContextMenu(LQuorvinJSONSchemaView& view,
 }
 
 void LAppJSONSchemaView::RunMenuCommand(LQuorvinJSONSchemaView& view, int commandId) {
-    if (view.OnViewCommand(commandId) || !m_frame)
+    // The menu's choice passes the main window's dispatcher as every other command does.
+    if (!m_frame || !m_frame->IsCommandEnabled(commandId) || view.OnViewCommand(commandId))
         return;
     // Move and Save act on the active document, as from the main menu.
     wxCommandEvent event(wxEVT_MENU, ToWxId(commandId));

@@ -10,7 +10,13 @@
 
 namespace {
 
-std::vector<std::int32_t>& StoreOf(LAppSettingsData& settings, LToolbar which) {
+std::vector<std::u16string>& NamesOf(LAppSettingsData& settings, LToolbar which) {
+    return which == LToolbar::Certificates ? settings.m_ToolbarCertificatesButtonNames
+                                           : settings.m_ToolbarMainButtonNames;
+}
+
+// An earlier version's numbers.
+std::vector<std::int32_t>& NumbersOf(LAppSettingsData& settings, LToolbar which) {
     return which == LToolbar::Certificates ? settings.m_ToolbarCertificatesButtons
                                            : settings.m_ToolbarMainButtons;
 }
@@ -30,17 +36,25 @@ void LAppToolbars::Attach(CMainFrame* frame) {
     ApplyKeptLayouts();
 }
 
+bool LAppToolbars::IsKept(LToolbar which) const {
+    return !NamesOf(m_settings, which).empty() || !NumbersOf(m_settings, which).empty();
+}
+
+LToolbarLayout LAppToolbars::KeptLayout(LToolbar which, const LToolList& tools) const {
+    const std::vector<std::u16string>& titles = ToolTitlesOf(m_settings, which);
+    if (!NamesOf(m_settings, which).empty())
+        return ToolbarLayoutFromStore(which, NamesOf(m_settings, which), tools, titles);
+    return ToolbarLayoutFromStore(which, NumbersOf(m_settings, which), tools, titles);
+}
+
 void LAppToolbars::ApplyKeptLayouts() {
     if (!m_frame)
         return;
     const LToolList& tools = m_tools ? m_tools->m_list : LToolList();
-    for (LToolbar which : kCustomizableToolbars) {
-        const std::vector<std::int32_t>& stored = StoreOf(m_settings, which);
+    for (LToolbar which : kCustomizableToolbars)
         // The table's layout is the window's own already.
-        if (!stored.empty())
-            m_frame->ApplyToolbarLayout(
-                which, ToolbarLayoutFromStore(which, stored, tools, ToolTitlesOf(m_settings, which)), tools);
-    }
+        if (IsKept(which))
+            m_frame->ApplyToolbarLayout(which, KeptLayout(which, tools), tools);
 }
 
 void LAppToolbars::OnCustomizeToolbars(wxCommandEvent&) {
@@ -51,11 +65,7 @@ void LAppToolbars::CustomizeToolbars() {
     if (!m_frame)
         return;
     const LToolList tools = m_tools ? m_tools->m_list : LToolList();
-    LToolbarCustomization model(ToolbarLayoutFromStore(LToolbar::Main, m_settings.m_ToolbarMainButtons, tools,
-                                                       m_settings.m_ToolbarMainTools),
-                                ToolbarLayoutFromStore(LToolbar::Certificates,
-                                                       m_settings.m_ToolbarCertificatesButtons, tools,
-                                                       m_settings.m_ToolbarCertificatesTools),
+    LToolbarCustomization model(KeptLayout(LToolbar::Main, tools), KeptLayout(LToolbar::Certificates, tools),
                                 tools);
     LToolbarCustomizeDlg dialog(m_frame, model);
     if (m_dialogHook)
@@ -63,8 +73,9 @@ void LAppToolbars::CustomizeToolbars() {
     if (dialog.ShowModal() != wxID_OK)
         return;
     for (LToolbar which : kCustomizableToolbars) {
-        StoreOf(m_settings, which) =
-            ToolbarLayoutToStore(which, model.Layout(which), tools, &ToolTitlesOf(m_settings, which));
+        NamesOf(m_settings, which) =
+            ToolbarLayoutToNames(which, model.Layout(which), tools, &ToolTitlesOf(m_settings, which));
+        NumbersOf(m_settings, which).clear();
         m_frame->ApplyToolbarLayout(which, model.Layout(which), tools);
     }
     // Kept at once, not only at the end of the session.

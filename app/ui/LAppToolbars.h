@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "app/core/ToolbarLayout.h"
+
 class CMainFrame;
 class CToolsCollection;
 class LAppSettingsData;
@@ -27,7 +29,11 @@ public:
     // Tests: the dialog once it stands, before it runs.
     void SetDialogHook(std::function<void(LToolbarCustomizeDlg&)> hook) { m_dialogHook = std::move(hook); }
 
+    // The kept layout: by the commands' names, else as an earlier version kept it (by number).
+    LToolbarLayout KeptLayout(LToolbar which, const LToolList& tools) const;
+
 private:
+    bool IsKept(LToolbar which) const;
     void OnCustomizeToolbars(wxCommandEvent& event);
 
     LAppSettingsData& m_settings;

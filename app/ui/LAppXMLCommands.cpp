@@ -33,24 +33,8 @@ void LAppXMLCommands::Attach(CMainFrame* frame) {
         frame->BindCommand(id, &LAppXMLCommands::OnCommand, this);
 }
 
-bool LAppXMLCommands::IsEnabled(int id) const {
-    LXMLCommandState state;
-    state.editorPage = m_frame && m_frame->GetSelectedPage() == LMainTabPage::Editor;
-    if (LQuorvinDocument* document = m_documents.GetActiveDocument()) {
-        LQuorvinView* view = document->GetActiveView();
-        state.hasDocument = view != nullptr;
-        state.format = document->GetContentFormat();
-        state.view = document->GetViewKind();
-        state.largeFileEditMode = state.view == LViewKind::LargeFile && view && view->IsEditable();
-    }
-    return IsXMLCommandEnabled(id, state);
-}
-
 void LAppXMLCommands::OnCommand(wxCommandEvent& event) {
-    const int id = FromWxId(event.GetId());
-    if (!IsEnabled(id))
-        return;
-    switch (id) {
+    switch (FromWxId(event.GetId())) {
     case cmd::kPrettyPrintXML:
         PrettyPrintXML();
         break;

@@ -31,7 +31,6 @@ public:
     // False when no path could be made (the user was told why).
     bool CopyXPathToClipboard(bool simplified);
     void CreateXMLFromSchema();
-    bool IsEnabled(int id) const;
 
     // Window tests drive the dialog: called once it stands, before it runs.
     void SetDialogHook(std::function<void(QuorvinCreateXMLFromSchemaDlg&)> hook) {

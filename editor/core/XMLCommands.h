@@ -1,5 +1,5 @@
 // The XML commands of the editor: pretty-print, copy the XPath at the caret, create a document
-// from a schema; their enabling and the schema history of the schema dialogs.
+// from a schema, and the schema history of the schema dialogs (their rows state their enabling).
 #pragma once
 
 #include <memory>
@@ -23,16 +23,6 @@ inline constexpr std::u16string_view kPrettyPrintFailedMessage = u"Error on tryi
 inline constexpr std::u16string_view kCopyXPathFailedMessage =
     u"Unable to generate XPath for the current selection.\n\nA parsing error occurred on creating the XML "
     u"tree. Please check for well-formed issues.";
-
-struct LXMLCommandState {
-    bool editorPage = false;
-    bool hasDocument = false; // an active document with a view
-    LContentFormat format = LContentFormat::XML;
-    LViewKind view = LViewKind::None;
-    bool largeFileEditMode = false; // the large-file view is in edit mode
-};
-
-bool IsXMLCommandEnabled(int id, const LXMLCommandState& state);
 
 // A schema chosen by browsing goes to the front of the history, unless the history holds it
 // already (paths compared as the file system does: exactly).

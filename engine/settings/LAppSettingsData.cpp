@@ -81,6 +81,8 @@ const std::vector<LSettingField>& LAppSettingsData::PersistedFields() {
         QV_SETTING(ExplorerLastFolder),
         QV_SETTING(ExplorerColumnArray),
         QV_SETTING(ExplorerColumnWidths),
+        QV_SETTING(ToolbarMainButtonNames),
+        QV_SETTING(ToolbarCertificatesButtonNames),
         QV_SETTING(ToolbarMainButtons),
         QV_SETTING(ToolbarCertificatesButtons),
         QV_SETTING(ToolbarMainTools),

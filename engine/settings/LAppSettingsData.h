@@ -95,9 +95,13 @@ public:
     std::u16string m_ExplorerLastFolder;
     std::vector<std::int32_t> m_ExplorerColumnArray;
     std::vector<std::int32_t> m_ExplorerColumnWidths;
-    // "Customize toolbars...": each toolbar's buttons in order (the desktop program's
-    // ToolbarLayoutToStore form; empty: the program's own layout), and the titles of the tools
-    // its buttons run.
+    // "Customize toolbars...": each toolbar's buttons in order by the commands' names (the
+    // desktop program's ToolbarLayoutToNames form; empty: the program's own layout), and the
+    // titles of the tools its buttons run.
+    std::vector<std::u16string> m_ToolbarMainButtonNames;
+    std::vector<std::u16string> m_ToolbarCertificatesButtonNames;
+    // Earlier versions kept the buttons by command number: read while no names are kept, and
+    // emptied once the names are written.
     std::vector<std::int32_t> m_ToolbarMainButtons;
     std::vector<std::int32_t> m_ToolbarCertificatesButtons;
     std::vector<std::u16string> m_ToolbarMainTools;

@@ -8,6 +8,7 @@ using T = LToolbar;
 
 constexpr LCommandInfo kRows[] = {
     {.id = cmd::kCertificateSettings,
+     .name = u"CertificateSettings",
      .text = u"Certificates setup...",
      .status = u"Set up the certificates for signing",
      .toolTip = u"Certificates setup",

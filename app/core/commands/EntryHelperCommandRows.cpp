@@ -7,6 +7,7 @@ namespace {
 
 constexpr LCommandInfo kRows[] = {
     {.id = cmd::kReloadEntryHelpers,
+     .name = u"ReloadEntryHelpers",
      .text = u"Reload entry-helpers from schema",
      .status = u"Read the schema of the active document again for completion and call tips",
      .toolTip = u"Reload entry-helpers",

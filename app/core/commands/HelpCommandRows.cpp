@@ -8,6 +8,7 @@ namespace {
 
 constexpr LCommandInfo kRows[] = {
     {.id = cmd::kHelpContents,
+     .name = u"HelpContents",
      .menu = LMenu::Help,
      .text = u"&Contents",
      .status = u"Open local help pages.",

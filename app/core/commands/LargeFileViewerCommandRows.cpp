@@ -10,11 +10,13 @@ using M = LMenu;
 
 constexpr LCommandInfo kRows[] = {
     {.id = cmd::kOpenInLargeFileViewerDialog,
+     .name = u"OpenInLargeFileViewerDialog",
      .menu = M::File,
      .text = u"Open in &Large File Viewer...",
      .status = u"Open a file of any size in the Large File Viewer",
      .enabled = when::Always},
     {.id = cmd::kOpenInLargeFileViewer,
+     .name = u"OpenInLargeFileViewer",
      .menu = M::FileExplorer,
      .separatorBefore = true,
      .text = u"Open in Large File Viewer",

@@ -6,6 +6,7 @@ namespace {
 
 constexpr LCommandInfo kRows[] = {
     {.id = cmd::kOptions,
+     .name = u"Options",
      .menu = LMenu::Tools,
      .text = u"&Options...",
      .status = u"Change the program's options",

@@ -11,6 +11,7 @@ using M = LMenu;
 
 constexpr LCommandInfo kRows[] = {
     {.id = cmd::kSignXML,
+     .name = u"SignXML",
      .menu = M::XML,
      .separatorBefore = true,
      .text = u"Sign XML with &Digital Signature...",
@@ -18,6 +19,7 @@ constexpr LCommandInfo kRows[] = {
      .toolTip = u"Sign XML with Digital Signature",
      .enabled = when::EditorDocumentNotLarge || when::ExplorerOnlyFiles},
     {.id = cmd::kVerifySignature,
+     .name = u"VerifySignature",
      .menu = M::XML,
      .text = u"&Verify XML Digital Signature...",
      .status = u"Verify the XML Signatures of the active document or the selected files",

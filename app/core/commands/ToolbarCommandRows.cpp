@@ -7,6 +7,7 @@ namespace {
 
 constexpr LCommandInfo kRows[] = {
     {.id = cmd::kCustomizeToolbars,
+     .name = u"CustomizeToolbars",
      .menu = LMenu::Tools,
      .text = u"&Customize toolbars...",
      .status = u"Choose the buttons each toolbar shows and their order",

@@ -208,7 +208,41 @@ TEST(UpdateByRule, DecidesByPageDocumentAndSelection) {
     }
 }
 
-TEST(UpdateByRule, JSONPointerToggleAndBusyExplorerList) {
+// The XML commands of the editor, their rows' rules over the Editor page's document.
+TEST(UpdateByRule, XMLCommandsEnablingTable) {
+    using F = LContentFormat;
+    using V = LViewKind;
+    const int ids[] = {cmd::kPrettyPrintXML, cmd::kCopyXPath, cmd::kCopySimplifiedXPath,
+                       cmd::kCreateXMLFromSchema};
+    const auto editing = [](LDocumentCommandState s) {
+        s.largeFileEditMode = true;
+        return s;
+    };
+    LDocumentCommandState noDocument = On(Page::Editor);
+    LDocumentCommandState otherPage = Editor(V::Text, F::XML);
+    otherPage.page = Page::Reports;
+    const struct {
+        const char* name;
+        LDocumentCommandState state;
+        const char* expected; // per id above
+    } cases[] = {
+        {"XML in the text view", Editor(V::Text, F::XML), "1111"},
+        {"XML in the grid", Editor(V::Grid, F::XML), "1011"},
+        {"XML in the large-file view", Editor(V::LargeFile, F::XML), "1001"},
+        {"large-file view editing", editing(Editor(V::LargeFile, F::XML)), "0001"},
+        {"JSON", Editor(V::Text, F::JSON), "0001"},
+        {"no document", noDocument, "0001"},
+        {"another page", otherPage, "0001"},
+    };
+    for (const auto& c : cases) {
+        std::string got;
+        for (int id : ids)
+            got += UpdateByRule(id, c.state)->enabled ? '1' : '0';
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST(UpdateByRule, JSONPointerToggle) {
     LDocumentCommandState grid = Editor(LViewKind::Grid);
     EXPECT_EQ(UpdateByRule(cmd::kDisplayJSONPointer, grid)->checked, true);
     EXPECT_EQ(UpdateByRule(cmd::kDisplayJSONPointer, Editor(LViewKind::Text))->checked, false);
@@ -223,10 +257,6 @@ TEST(UpdateByRule, JSONPointerToggleAndBusyExplorerList) {
     const LDocumentCommandUpdate onExplorer = *UpdateByRule(cmd::kDisplayJSONPointer, explorer);
     EXPECT_FALSE(onExplorer.enabled);
     EXPECT_EQ(onExplorer.checked, true);
-
-    explorer.explorerLockBusy = true;
-    EXPECT_FALSE(UpdateByRule(cmd::kValidate, explorer)->change);
-    EXPECT_TRUE(UpdateByRule(cmd::kFileOpen, explorer)->change); // always enabled, no lock needed
 }
 
 // The rules a row states for itself, as the window's update dispatcher evaluates them; a row of
@@ -239,8 +269,6 @@ TEST(UpdateByRule, TheRowsOwnRulesReadThePageAndWhatItShows) {
     jsonGrid.gridHoldsJSON = true;
     LDocumentCommandState editing = Editor(LViewKind::LargeFile, LContentFormat::XML);
     editing.largeFileEditMode = true;
-    LDocumentCommandState busy = Explorer(1, true, false);
-    busy.explorerLockBusy = true;
     const struct {
         const char* what;
         LRule rule;
@@ -279,8 +307,6 @@ TEST(UpdateByRule, TheRowsOwnRulesReadThePageAndWhatItShows) {
         EXPECT_TRUE(update->change) << c.what;
         EXPECT_EQ(update->enabled, c.enabled) << c.what;
     }
-    // The explorer's list held elsewhere: its rows stay as they are.
-    EXPECT_FALSE(UpdateByRule(R::ExplorerFiles, busy)->change);
     EXPECT_FALSE(UpdateByRule(LRule(), Editor(LViewKind::Text)).has_value());
     EXPECT_FALSE(UpdateByRule(cmd::kEditCopy, Editor(LViewKind::Text)).has_value()); // its glue decides
 }

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <thread>
 
+#include "app/core/DocumentCommands.h"
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LLargeFileIndexJobs.h"
-#include "app/core/LargeFileViewerCommands.h"
 
 namespace {
 
@@ -182,9 +182,9 @@ TEST(LargeFileViewerCommands, ExplorerOpenNeedsOneSelectedFile) {
         state.selectedCount = c.selected;
         state.selectionHasFile = c.file;
         state.selectionHasFolder = c.folder;
-        EXPECT_EQ(IsLargeFileViewerCommandEnabled(state, cmd::kOpenInLargeFileViewer), c.enabled)
+        EXPECT_EQ(UpdateByRule(cmd::kOpenInLargeFileViewer, state)->enabled, c.enabled)
             << c.selected << c.file << c.folder;
-        EXPECT_TRUE(IsLargeFileViewerCommandEnabled(state, cmd::kOpenInLargeFileViewerDialog));
+        EXPECT_TRUE(UpdateByRule(cmd::kOpenInLargeFileViewerDialog, state)->enabled);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/AppCommands.h"
+#include "app/core/CommandNumbers.h"
 #include "app/core/EditCommandRouting.h"
 #include "app/core/HandOverMessage.h"
 #include "app/core/LCertificateButtons.h"
@@ -112,12 +113,42 @@ TEST(CommandTable, EveryShownCommandStatesHowItIsEnabled) {
                     << qv::U8(item.text) << " (" << item.id << ") of menu " << menu << " has no row";
                 shown.insert(ContextMenuCommand(item));
             }
-    for (int id : shown)
-        EXPECT_NE(EnablingOf(id), LEnabling::Unstated) << id << " states no rule";
+    for (int id : shown) {
+        const LCommandInfo* row = FindCommand(id);
+        EXPECT_TRUE(row && (row->glue != LEnablingGlue::None || row->enabled.IsStated()))
+            << id << " states no rule";
+    }
     EXPECT_GT(shown.size(), 100u);
     EXPECT_EQ(ContextMenuCommand({cmd::kEditSelectAllText, u"Select all"}), cmd::kEditSelectAll);
-    EXPECT_EQ(EnablingOf(1), LEnabling::Unstated); // no row
+    EXPECT_EQ(CommandRowOf(1), nullptr); // no row
     EXPECT_EQ(EnablingGlueOf(cmd::kAppAbout), LEnablingGlue::None);
+}
+
+// Every context menu item is a row of the table and takes its label from it: the menu text without
+// the mnemonic mark, or the label the row gives for context menus.
+TEST(ContextMenus, EveryItemIsARowLabelledAsTheRowSays) {
+    for (int menu : {kExplorerContextMenu, kEditorContextMenu, kGridViewContextMenu, kGridViewXMLContextMenu,
+                     kJSONSchemaViewContextMenu})
+        for (const LMenuItem& item : GetContextMenu(menu)) {
+            if (item.id == 0)
+                continue;
+            const LCommandInfo* row = FindCommand(ContextMenuCommand(item));
+            ASSERT_NE(row, nullptr) << item.id << " of menu " << menu;
+            EXPECT_EQ(item.text, ContextMenuLabel(*row)) << item.id << " of menu " << menu;
+        }
+    const struct {
+        int id;
+        std::u16string label;
+    } cases[] = {
+        {cmd::kCopyPathToClipboard, u"Copy path to Clipboard"},
+        {cmd::kTransformXSL, u"Transform XSL..."},
+        {cmd::kExplorerDelete, u"Delete\tDel"},
+        {cmd::kEditSelectAll, u"Select all"},
+        {gridcmd::kInsertObject, u"Insert object"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qv::U8(ContextMenuLabel(*FindCommand(c.id))), qv::U8(c.label)) << c.id;
+    EXPECT_EQ(qv::U8(ContextMenuLabel({.text = u"Save && E&xit"})), "Save & Exit");
 }
 
 TEST(EditRouting, PageAndFocusDecideTheReceiverAndTheState) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app/core/AppCommands.h"
@@ -11,6 +13,7 @@
 #include "app/core/EditorViewCommands.h"
 #include "app/core/ExplorerCommandIds.h"
 #include "app/core/ToolbarLayout.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -170,6 +173,34 @@ CTool Tool(const char16_t* title) {
 // a layout keeps a tool by its title, so that it finds the tool again after the list changed
 // order, and a tool gone from the list leaves no button behind; a layout kept with the old
 // placeholder loses it.
+// The settings keep a layout by the rows' names: every row has its own, and a layout (its tools
+// by their titles' places) reads back as it was; unknown names and malformed entries go.
+TEST(ToolbarLayout, KeptByTheCommandsNames) {
+    std::set<std::u16string_view> names;
+    for (const LCommandInfo& row : GetCommandTable()) {
+        EXPECT_FALSE(row.name.empty()) << row.id;
+        EXPECT_TRUE(names.insert(row.name).second) << qv::U8(std::u16string(row.name)) << " twice";
+        EXPECT_EQ(FindCommandByName(row.name), &row);
+    }
+    EXPECT_EQ(FindCommandByName(u""), nullptr);
+
+    constexpr int T = cmd::kFirstToolbarTool;
+    const LToolList tools{Tool(u"Tidy"), Tool(u"Count")};
+    const LToolbarLayout mine{cmd::kFileSave, S, T + 1, cmd::kValidate};
+    std::vector<std::u16string> titles;
+    const std::vector<std::u16string> kept = ToolbarLayoutToNames(kMain, mine, tools, &titles);
+    EXPECT_EQ(kept, (std::vector<std::u16string>{u"1", u"FileSave", u"-", u"tool:0", u"Validate"}));
+    EXPECT_EQ(titles, std::vector<std::u16string>{u"Count"});
+    EXPECT_EQ(ToolbarLayoutFromStore(kMain, kept, tools, titles), mine);
+    EXPECT_TRUE(ToolbarLayoutToNames(kMain, DefaultToolbarLayout(kMain)).empty());
+    EXPECT_EQ(ToolbarLayoutFromStore(kMain, std::vector<std::u16string>{}), DefaultToolbarLayout(kMain));
+    EXPECT_EQ(ToolbarLayoutFromStore(kMain, std::vector<std::u16string>{u"1"}), LToolbarLayout{});
+    EXPECT_EQ(ToolbarLayoutFromStore(kMain, std::vector<std::u16string>{u"1", u"FileOpen", u"NoSuchCommand",
+                                                                        u"tool:x", u"tool:", u"tool:99999",
+                                                                        u"-", u"FileNew"}),
+              (LToolbarLayout{cmd::kFileOpen, S, cmd::kFileNew}));
+}
+
 TEST(ToolbarLayout, ToolsAreOfferedByTitleAndKeptByTitle) {
     constexpr int T = cmd::kFirstToolbarTool;
     const LToolList tools{Tool(u"Tidy"), Tool(u"Count"), Tool(u"Tidy")};

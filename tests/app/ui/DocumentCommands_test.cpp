@@ -540,11 +540,13 @@ TEST_F(DocumentCommands, APageWithItsOwnCommandsGetsTheChecksReloadPathStateAndR
     Pump();
     EXPECT_EQ(explorer.calls, std::vector<std::string>{"results"}); // the pane follows the page
     explorer.calls.clear();
+    // The JSON Schema check is disabled by its row here (an editor document's check): the
+    // window's dispatcher refuses it before the page is asked.
     for (int id : {cmd::kValidate, cmd::kCheckXMLWellFormed, cmd::kCheckJSONWellFormed,
                    cmd::kValidateJSONSchema, cmd::kFileReload, cmd::kOpenCurrentPath})
         Command(id);
     EXPECT_EQ(explorer.calls,
-              (std::vector<std::string>{"check 0", "check 1", "check 2", "check 3", "reload", "open path"}));
+              (std::vector<std::string>{"check 0", "check 1", "check 2", "reload", "open path"}));
     // The enabling rules read the page's own state: one file selected.
     EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kCheckJSONWellFormed)));
     EXPECT_EQ(m_glue.GetDocumentCommands().GetCommandState().selectedCount, 1);

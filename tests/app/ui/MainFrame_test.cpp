@@ -1,7 +1,11 @@
 // The main window's frame: menus and toolbars from the command table, the docked panes, edit
 // commands in a focused text field, the certificate buttons, dropped files and window state.
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
 
 #include <gtest/gtest.h>
 #include <wx/accel.h>
@@ -16,6 +20,9 @@
 #include <wx/uiaction.h>
 
 #include "app/core/AppCommands.h"
+#include "app/core/DocumentCommands.h"
+#include "app/core/DocumentServices.h"
+#include "app/core/ToolbarLayout.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppCertificateToolbar.h"
@@ -23,6 +30,8 @@
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinGotoLineDlg.h"
 #include "grid/ui/ToolkitStartup.h"
+#include "platform/Utf.h"
+#include "tests/app/core/CommandStates.h"
 #include "tests/support/gui/GuiTest.h"
 #include "tests/support/gui/XWindows.h"
 
@@ -130,6 +139,154 @@ TEST_F(MainFrame, MenusToolbarsPanesAndPagesAreLaidOut) {
     EXPECT_LT(frame->GetStatusBar()->GetTextExtent(kStatusCaretFieldSample).x,
               frame->GetStatusBar()->GetStatusWidth(2));
     SaveScreenshot("laid-out");
+}
+
+// The key a row's accelerator names, as GTK's accelerator groups take it ("Ctrl+Shift+F9").
+bool ParseAccelerator(std::u16string_view text, guint& key, GdkModifierType& modifiers) {
+    std::string gtk;
+    std::string rest = qv::U8(std::u16string(text));
+    for (std::size_t plus; (plus = rest.find('+')) != std::string::npos && plus > 0;
+         rest.erase(0, plus + 1)) {
+        const std::string modifier = rest.substr(0, plus);
+        gtk += modifier == "Ctrl" ? "<Control>" : modifier == "Alt" ? "<Alt>" : "<Shift>";
+    }
+    if (rest.size() == 1)
+        rest[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));
+    gtk_accelerator_parse((gtk + rest).c_str(), &key, &modifiers);
+    return key != 0;
+}
+
+// Every row of the table reaches its handler through the main window's one dispatcher, whichever
+// way the user gives it: its menu bar item, a toolbar button, a context menu's item and its
+// accelerator (through GTK's accelerator group, as a key press activates it). In a state where its
+// rule (or its glue) calls it disabled no handler runs by any of these ways, though the item and
+// the button were left showing it enabled (a state that changed since they were updated).
+TEST_F(MainFrame, EveryRowReachesItsHandlerOnlyThroughTheDispatchersAnswer) {
+    CMainFrame* frame = ShowFrame();
+    struct Source : LCommandStateSource {
+        LDocumentCommandState state;
+        LDocumentCommandState GetCommandState() const override { return state; }
+    } source;
+    frame->SetCommandStateSource(&source);
+    bool glueEnables = true;
+    for (int glue = static_cast<int>(LEnablingGlue::EditRouting);
+         glue <= static_cast<int>(LEnablingGlue::ExplorerTools); ++glue)
+        frame->SetEnabler(static_cast<LEnablingGlue>(glue),
+                          [&glueEnables](wxUpdateUIEvent& event) { event.Enable(glueEnables); });
+    // Bound last, each runs before the frame's own handler (which never runs: no Exit here).
+    std::map<int, int> ran;
+    for (const LCommandInfo& row : GetCommandTable())
+        frame->BindCommand(row.id, [&ran, id = row.id](wxCommandEvent&) { ++ran[id]; });
+    for (LToolbar bar : kCustomizableToolbars)
+        frame->ApplyToolbarLayout(bar, ToolbarChoices(bar));
+    Pump();
+
+    using qv::test::Editor;
+    using qv::test::Explorer;
+    using qv::test::On;
+    using qv::test::With;
+    using F = LContentFormat;
+    using V = LViewKind;
+    const auto all = [](LDocumentCommandState s) {
+        s.hasJSONSchemaPath = s.isJSONSchema = s.gridHoldsJSON = s.gridHasSelection = true;
+        s.canFoldAtSelection = s.resultsShown = s.largeFileViewerHasFile = s.jsonPointerInStatus = true;
+        return s;
+    };
+    const LDocumentCommandState states[] = {
+        On(LMainTabPage::Reports),
+        all(On(LMainTabPage::LargeFileViewer)),
+        all(Editor(V::Text, F::XML)),
+        all(Editor(V::Text, F::JSON)),
+        Editor(V::Text, F::JSON),
+        all(Editor(V::Grid, F::JSON)),
+        all(Editor(V::Grid, F::XML)),
+        all(Editor(V::JSONSchema, F::JSON)),
+        all(Editor(V::LargeFile, F::XML)),
+        With(all(Editor(V::LargeFile, F::XML)), [](auto& s) { s.largeFileEditMode = true; }),
+        all(Explorer(0, false, false)),
+        all(Explorer(1, true, false)),
+        all(Explorer(2, true, false)),
+        all(Explorer(1, false, true)),
+        With(all(Explorer(1, true, false)), [](auto& s) { s.explorerRunGoing = true; }),
+        With(all(Explorer(1, false, true)), [](auto& s) { s.directoryListingRunning = true; }),
+        With(all(Editor(V::Text, F::XML)), [](auto& s) { s.pageHasOwnCommands = false; }),
+    };
+
+    // Sends the command each way the row is offered; the ways it was sent.
+    const auto send = [&](const LCommandInfo& row) {
+        const int wxId = ToWxId(row.id);
+        int ways = 0;
+        wxMenu* menu = nullptr;
+        if (wxMenuItem* item = frame->GetMenuBar()->FindItem(wxId, &menu)) {
+            item->Enable(true);
+            menu->SendEvent(wxId, item->IsCheckable() ? !item->IsChecked() : -1);
+            ++ways;
+            guint key = 0;
+            GdkModifierType modifiers{};
+            if (!row.accelerator.empty() && ParseAccelerator(row.accelerator, key, modifiers)) {
+                item->Enable(true);
+                EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(frame->GetHandle()), key, modifiers))
+                    << qv::U8(row.accelerator) << " activates nothing";
+                ++ways;
+            }
+        }
+        for (wxAuiToolBar* bar : {frame->GetMainToolbar(), frame->GetCertificatesToolbar()})
+            if (bar->FindTool(wxId)) {
+                bar->EnableTool(wxId, true);
+                wxCommandEvent click(wxEVT_MENU, wxId);
+                click.SetEventObject(bar);
+                bar->ProcessWindowEvent(click);
+                ++ways;
+            }
+        for (int menuId : {kExplorerContextMenu, kEditorContextMenu, kGridViewContextMenu,
+                           kGridViewXMLContextMenu, kJSONSchemaViewContextMenu})
+            for (const LMenuItem& item : GetContextMenu(menuId))
+                if (item.id != 0 && ContextMenuCommand(item) == row.id) {
+                    std::unique_ptr<wxMenu> context(BuildContextMenu(menuId));
+                    context->SetInvokingWindow(frame->GetPage(LMainTabPage::Reports));
+                    context->Enable(wxId, true);
+                    context->SendEvent(wxId);
+                    context->SetInvokingWindow(nullptr);
+                    ++ways;
+                }
+        return ways;
+    };
+
+    int refused = 0;
+    for (const LCommandInfo& row : GetCommandTable()) {
+        const std::string name = qv::U8(std::u16string(row.text)) + " (" + std::to_string(row.id) + ")";
+        const LDocumentCommandState* on = nullptr;
+        const LDocumentCommandState* off = nullptr;
+        for (const LDocumentCommandState& state : states) {
+            const std::optional<LDocumentCommandUpdate> update = UpdateByRule(row, state);
+            const bool enabled = !update || update->enabled; // a glue's row: its enabler decides
+            if (enabled && !on)
+                on = &state;
+            if (!enabled && !off)
+                off = &state;
+        }
+        ASSERT_NE(on, nullptr) << name << " is enabled in none of the states";
+        source.state = *on;
+        glueEnables = true;
+        ran.clear();
+        const int ways = send(row);
+        EXPECT_EQ(ran[row.id], ways) << name << " did not reach its handler each way";
+        if (row.menu != LMenu::None || row.toolbar != LToolbar::None)
+            EXPECT_GT(ways, 0) << name << " is offered nowhere";
+
+        if (row.glue == LEnablingGlue::None && !off)
+            continue; // enabled in every state (File, Open)
+        if (off)
+            source.state = *off;
+        glueEnables = false;
+        ran.clear();
+        send(row);
+        EXPECT_EQ(ran[row.id], 0) << name << " ran while disabled";
+        ++refused;
+    }
+    // Rows enabled in every state (New, Open, Exit, ...) have no refusal to show.
+    EXPECT_GT(refused, static_cast<int>(GetCommandTable().size()) / 2);
+    frame->SetCommandStateSource(nullptr);
 }
 
 TEST_F(MainFrame, ViewTogglesHideAndShowToolbarsAndPanesOneByOne) {

@@ -573,8 +573,8 @@ TEST_F(OptionsWindow, CustomizeToolbarsKeepsTheChosenButtonsAndTheirOrderForTheN
     LAppSettingsData next;
     next.SetRegistryKey(kSettingsRegistryKey);
     ASSERT_TRUE(next.Load());
-    EXPECT_EQ(ToolbarLayoutFromStore(LToolbar::Main, next.m_ToolbarMainButtons), expected);
-    EXPECT_EQ(ToolbarLayoutFromStore(LToolbar::Certificates, next.m_ToolbarCertificatesButtons),
+    EXPECT_EQ(ToolbarLayoutFromStore(LToolbar::Main, next.m_ToolbarMainButtonNames), expected);
+    EXPECT_EQ(ToolbarLayoutFromStore(LToolbar::Certificates, next.m_ToolbarCertificatesButtonNames),
               LToolbarLayout{});
     {
         auto* frame = new CMainFrame(nullptr);
@@ -598,14 +598,79 @@ TEST_F(OptionsWindow, CustomizeToolbarsKeepsTheChosenButtonsAndTheirOrderForTheN
         Click(dialog, wxID_OK);
     });
     EXPECT_EQ(ToolIds(m_frame->GetMainToolbar()), tableMain);
-    EXPECT_TRUE(m_settings.m_ToolbarMainButtons.empty());
-    EXPECT_FALSE(m_settings.m_ToolbarCertificatesButtons.empty()) << "the other toolbar stays as chosen";
+    EXPECT_TRUE(m_settings.m_ToolbarMainButtonNames.empty());
+    EXPECT_FALSE(m_settings.m_ToolbarCertificatesButtonNames.empty()) << "the other toolbar stays as chosen";
 }
 
 // The user's tools are offered by title with their icons, never the menu's placeholder; one put
 // on the main toolbar shows its icon, runs on the explorer's selection (disabled without one) and
 // is kept by its title: it finds its tool after the list changed order and leaves no button once
 // the tool is gone, now and at the next start.
+// Settings an earlier version wrote keep the toolbars by command number: they still load, show
+// the same buttons, and the next OK keeps them by name (the numbers emptied).
+TEST_F(OptionsWindow, ToolbarsKeptByNumberByAnEarlierVersionLoad) {
+    // Main: Open, Save, a separator, Validate, Customize toolbars, and a number no command has;
+    // Certificates: nothing.
+    const std::string earlier = "[Software\\Ostrelin]\n"
+                                "\"ExplorerLastFolder\"=sz:\"/tmp\"\n"
+                                "[Software\\Ostrelin\\ToolbarMainButtons]\n"
+                                "\"Value00\"=dword:00000001\n"
+                                "\"Value01\"=dword:000080EA\n"
+                                "\"Value02\"=dword:00008022\n"
+                                "\"Value03\"=dword:00000000\n"
+                                "\"Value04\"=dword:00008024\n"
+                                "\"Value05\"=dword:00008111\n"
+                                "\"Value06\"=dword:00001092\n"
+                                "[Software\\Ostrelin\\ToolbarCertificatesButtons]\n"
+                                "\"Value00\"=dword:00000001\n";
+    const std::string& file = qv::RegistryStore::CurrentUser().FilePath();
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    qv::test::WriteFileBytes(file, earlier);
+    const LToolbarLayout expected{cmd::kFileOpen, cmd::kFileSave, kToolbarSeparator, cmd::kValidate,
+                                  cmd::kCustomizeToolbars};
+
+    LAppSettingsData earlierSettings;
+    earlierSettings.SetRegistryKey(kSettingsRegistryKey);
+    ASSERT_TRUE(earlierSettings.Load());
+    ASSERT_EQ(earlierSettings.m_ToolbarMainButtons.size(), 7u) << "the fixture is read as written";
+    EXPECT_TRUE(earlierSettings.m_ToolbarMainButtonNames.empty());
+    auto* frame = new CMainFrame(nullptr);
+    {
+        LAppToolbars toolbars(earlierSettings, nullptr);
+        toolbars.Attach(frame);
+        EXPECT_EQ(ToolIds(frame->GetMainToolbar()), expected);
+        EXPECT_TRUE(ToolIds(frame->GetCertificatesToolbar()).empty());
+
+        // The dialog starts from them; its OK keeps them by name.
+        bool ran = false;
+        toolbars.SetDialogHook([&](LToolbarCustomizeDlg& dialog) {
+            dialog.CallAfter([&] {
+                EXPECT_TRUE(RunUntil([&] { return dialog.IsShownOnScreen(); }));
+                ran = true;
+                EXPECT_EQ(dialog.GetShownList()->GetCount(), expected.size());
+                Click(dialog, wxID_OK);
+            });
+        });
+        ExpectDialog(wxID_NONE);
+        toolbars.CustomizeToolbars();
+        EXPECT_TRUE(ran);
+        toolbars.Attach(nullptr);
+    }
+    frame->Destroy();
+    Pump(50ms);
+    EXPECT_TRUE(earlierSettings.m_ToolbarMainButtons.empty());
+    EXPECT_EQ(earlierSettings.m_ToolbarMainButtonNames,
+              (std::vector<std::u16string>{u"1", u"FileOpen", u"FileSave", u"-", u"Validate",
+                                           u"CustomizeToolbars"}));
+    LAppSettingsData next;
+    next.SetRegistryKey(kSettingsRegistryKey);
+    ASSERT_TRUE(next.Load());
+    EXPECT_TRUE(next.m_ToolbarMainButtons.empty());
+    EXPECT_EQ(ToolbarLayoutFromStore(LToolbar::Main, next.m_ToolbarMainButtonNames), expected);
+    EXPECT_EQ(ToolbarLayoutFromStore(LToolbar::Certificates, next.m_ToolbarCertificatesButtonNames),
+              LToolbarLayout{});
+}
+
 TEST_F(OptionsWindow, CustomizeToolbarsOffersTheUsersToolsWithTheirIcons) {
     CTool tidy;
     tidy.m_Title = u"Tidy";

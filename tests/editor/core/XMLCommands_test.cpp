@@ -1,4 +1,4 @@
-// The XML commands' enabling and schema history, the XPath pane's caption, and the queue that
+// The XML commands' schema history, the XPath pane's caption, and the queue that
 // evaluates off the GUI thread: answers numbered, a waiting request replaced by a newer one and
 // the answer to an overtaken request dropped (without a Java VM: the one error row).
 #include <gtest/gtest.h>
@@ -18,33 +18,6 @@
 #include "tests/support/XercesTestEnv.h"
 
 namespace {
-
-TEST(XMLCommands, EnablingTable) {
-    using F = LContentFormat;
-    using V = LViewKind;
-    const int ids[] = {cmd::kPrettyPrintXML, cmd::kCopyXPath, cmd::kCopySimplifiedXPath,
-                       cmd::kCreateXMLFromSchema};
-    struct Case {
-        const char* name;
-        LXMLCommandState state;
-        const char* expected; // per id above
-    };
-    const Case cases[] = {
-        {"XML in the text view", {true, true, F::XML, V::Text, false}, "1111"},
-        {"XML in the grid", {true, true, F::XML, V::Grid, false}, "1011"},
-        {"XML in the large-file view", {true, true, F::XML, V::LargeFile, false}, "1001"},
-        {"large-file view editing", {true, true, F::XML, V::LargeFile, true}, "0001"},
-        {"JSON", {true, true, F::JSON, V::Text, false}, "0001"},
-        {"no document", {true, false, F::XML, V::None, false}, "0001"},
-        {"another page", {false, true, F::XML, V::Text, false}, "0001"},
-    };
-    for (const Case& c : cases) {
-        std::string got;
-        for (int id : ids)
-            got += IsXMLCommandEnabled(id, c.state) ? '1' : '0';
-        EXPECT_EQ(got, c.expected) << c.name;
-    }
-}
 
 TEST(XMLCommands, BrowsedSchemasGoToTheFrontOnce) {
     std::vector<std::u16string> history{u"/s/a.xsd", u"/s/b.xsd"};

@@ -138,6 +138,8 @@ const ValueRow kValues[] = {
     {u"ExplorerLastFolder", "text", "", "/home/u/Documents"},
     {u"ExplorerColumnArray", "intlist", "", "2|0|1"},
     {u"ExplorerColumnWidths", "intlist", "", "120|-1|300"},
+    {u"ToolbarMainButtonNames", "textlist", "", "1|FileNew|-|FileSave"},
+    {u"ToolbarCertificatesButtonNames", "textlist", "", "1"},
     {u"ToolbarMainButtons", "intlist", "", "1|33003|0|32802"},
     {u"ToolbarCertificatesButtons", "intlist", "", "1"},
     {u"ToolbarMainTools", "textlist", "", "Tidy|Tidy"},
@@ -186,7 +188,7 @@ TEST_F(SettingsRecordTest, EveryValueHasItsKindDefaultAndRoundTripsThroughTheHiv
     }
     EXPECT_EQ(fields.size() - lists, 63u);
     EXPECT_EQ(texts, 28);
-    EXPECT_EQ(lists, 9);
+    EXPECT_EQ(lists, 11);
 
     LAppSettingsData saved;
     saved.m_RegistryKey = kKey;
