@@ -32,8 +32,8 @@
 #include "platform/Utf.h"
 #include "json/convert/LConvertTaskResults.h"
 #include "json/convert/LJSON2XMLConvertTask.h"
+#include "json/validation/LJSONSchemaFileValidator.h"
 #include "json/validation/LJSONValidator.h"
-#include "json/validation/LJSONValidatorJava.h"
 
 namespace {
 
@@ -442,7 +442,7 @@ std::unique_ptr<LValidatorBase> LBatchValidation::CreateValidator(const LBatchUn
     case kValidatorRelaxNG:
         return std::make_unique<LRelaxNGValidator>();
     case kValidatorJSONSchema:
-        return std::make_unique<LJSONValidatorJava>();
+        return std::make_unique<LJSONSchemaFileValidator>();
     default:
         return nullptr;
     }
