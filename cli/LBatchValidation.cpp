@@ -10,9 +10,9 @@
 
 #include "cli/LTaskEngine.h"
 #include "cli/validators/ExtraValidators.h"
+#include "engine/batch/LBatchLog.h"
 #include "engine/batch/LBatchSettings.h"
 #include "engine/batch/LBatchUnit.h"
-#include "engine/batch/LXercesValidatorOutput.h"
 #include "engine/results/LCheckWatchdog.h"
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/LSchematron_XSLEngine.h"
