@@ -70,7 +70,7 @@ LDocumentInterface* OpenDocument(LDocumentOpenServices& services, LAppSettingsDa
 // Whether the check on open brings the Results pane to the front of the panes it shares its
 // place with: when it has something to say (a message, or a check that did not pass). A clean
 // file leaves the panes as the user arranged them.
-bool CheckOnOpenShowsResults(const LValidateResults* results);
+bool ResultsSaySomething(const LValidateResults* results);
 
 // Closes one document; unless noPrompt, a modified one is asked about first (Yes saves, a failed
 // save or Cancel keeps it open). False when it stays open.

@@ -613,7 +613,7 @@ TEST(OpenDocument, TheCheckOnOpenBringsTheResultsForwardWhenTheyHaveSomethingToS
         {"failed without a message", results(false, {}), true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckOnOpenShowsResults(c.results.get()), c.forward) << c.what;
+        EXPECT_EQ(ResultsSaySomething(c.results.get()), c.forward) << c.what;
 }
 
 TEST(OpenDocument, NothingWithoutPathOrEditor) {
