@@ -32,9 +32,9 @@ class LDocumentCheckServices {
 public:
     virtual ~LDocumentCheckServices() = default;
     // JSON syntax of the Editor page's active document, else the selected page's check.
-    virtual void CheckJSONAfterChange() = 0;
+    virtual void CheckJSONWellFormed() = 0;
     // XML well-formedness of the document.
-    virtual void CheckXMLAfterChange(LDocumentInterface* document) = 0;
+    virtual void CheckXMLWellFormed(LDocumentInterface* document) = 0;
 };
 
 // The checks of the selected page (LAppChecks).
