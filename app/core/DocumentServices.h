@@ -26,8 +26,8 @@ public:
     virtual LDocumentCommandState GetCommandState() const = 0;
 };
 
-// The checks a command runs on a document it changed (their results reach the panes through the
-// document's PublishResults) (LAppDocumentOpener).
+// The checks a command runs on a document it changed, and the checks on open (their results reach
+// the panes through the document's PublishResults) (LAppDocumentOpener).
 class LDocumentCheckServices {
 public:
     virtual ~LDocumentCheckServices() = default;
