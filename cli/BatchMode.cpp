@@ -91,9 +91,7 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
 
     // Java starts when a stylesheet first runs.
     LDeferredSaxonEngine xslEngine(record.m_JavaRuntimePath,
-                                   MakeJavaClassPath(record.m_SaxonClassPath,
-                                                     record.m_JSONSchemaValidatorClassPath,
-                                                     qv::ProgramFolder()));
+                                   MakeJavaClassPath(record.m_SaxonClassPath, qv::ProgramFolder()));
 
     if (!read.tried) {
         read.tried = true;
