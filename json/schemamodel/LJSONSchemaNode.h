@@ -129,13 +129,11 @@ public:
     const std::u16string& Name() const { return m_name; }
     const std::u16string& Value() const { return m_value; }
     bool IsRequired() const { return m_required; }
-    void SetRequired(bool required) { m_required = required; }
     LJSONSchemaNode* GetParent() const { return m_parent; }
     void SetParent(LJSONSchemaNode* parent) { m_parent = parent; }
     // Names the schema lists in "required" that name no property of it, in document order:
     // they are written back after the flagged properties.
     const std::vector<std::u16string>& GetOtherRequiredNames() const { return m_otherRequired; }
-    void SetOtherRequiredNames(std::vector<std::u16string> names) { m_otherRequired = std::move(names); }
 
     int GetKeywordCount() const { return static_cast<int>(m_keywords.size()); }
     KeywordMap::const_iterator KeywordsBegin() const { return m_keywords.begin(); }
