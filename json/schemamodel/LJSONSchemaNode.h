@@ -94,12 +94,6 @@ public:
 
     // A plain node (section 0, no type bits) built from a JSON node; null for null.
     static std::unique_ptr<LJSONSchemaNode> CreateChildNode(const LJSONNode* json);
-    // When the member is named keyword and its node kind passes the filter (0: any kind),
-    // appends a section node of that kind filled from the member.
-    bool AddSectionChild(std::u16string_view keyword, const LJSONNode* member, int nodeKindFilter,
-                         std::int32_t sectionKind);
-    // When the member is a value node named keyword, stores its text and type under keyword.
-    bool AddKeywordFromJSON(std::u16string_view keyword, const LJSONNode* member);
     // When the member is an array named "required", appends the texts of its string items.
     static bool CollectRequiredNames(const LJSONNode* member, std::vector<std::u16string>& names);
 
