@@ -15,9 +15,9 @@
 #include "cli/LogTargets.h"
 #include "cli/QuorvinMain.h"
 #include "engine/batch/BatchPaths.h"
+#include "engine/batch/LBatchLog.h"
 #include "engine/batch/LBatchSettings.h"
 #include "engine/batch/LBatchUnit.h"
-#include "engine/batch/LXercesValidatorOutput.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/java/LJavaRuntime.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -91,9 +91,7 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
 
     // Java starts when a stylesheet first runs.
     LDeferredSaxonEngine xslEngine(record.m_JavaRuntimePath,
-                                   MakeJavaClassPath(record.m_SaxonClassPath,
-                                                     record.m_JSONSchemaValidatorClassPath,
-                                                     qv::ProgramFolder()));
+                                   MakeJavaClassPath(record.m_SaxonClassPath, qv::ProgramFolder()));
 
     if (!read.tried) {
         read.tried = true;
@@ -128,7 +126,7 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
                                                                   [](DOMDocument* d) { d->release(); });
     DOMElement* root = document->createElement(u"log");
     document->appendChild(root);
-    LXercesValidatorOutput log(document.get());
+    LBatchLog log(document.get());
     log.SetRootElement(root);
     log.SetOmitTime(settings.GetOmitTime());
     log.SetUseXMLDateFormat(settings.GetUseXMLDateFormat());
@@ -181,7 +179,7 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
     xslEngine.SetRunLedger(&ledger);
     if (LTaskElement* task = settings.GetLogDocumentTask())
         task->m_ledger = &ledger;
-    LXercesValidatorOutput::RemoveStaleSpareFiles(logPath);
+    LBatchLog::RemoveStaleSpareFiles(logPath);
     runner.m_xsvFolder = record.m_XSVFolder;
     runner.m_workFolder = environment.dataFolder;
     runner.m_signingUnavailableText =

@@ -10,9 +10,9 @@
 
 #include "cli/LTaskEngine.h"
 #include "cli/validators/ExtraValidators.h"
+#include "engine/batch/LBatchLog.h"
 #include "engine/batch/LBatchSettings.h"
 #include "engine/batch/LBatchUnit.h"
-#include "engine/batch/LXercesValidatorOutput.h"
 #include "engine/results/LCheckWatchdog.h"
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/LSchematron_XSLEngine.h"
@@ -32,8 +32,8 @@
 #include "platform/Utf.h"
 #include "json/convert/LConvertTaskResults.h"
 #include "json/convert/LJSON2XMLConvertTask.h"
+#include "json/validation/LJSONSchemaFileValidator.h"
 #include "json/validation/LJSONValidator.h"
-#include "json/validation/LJSONValidatorJava.h"
 
 namespace {
 
@@ -442,7 +442,7 @@ std::unique_ptr<LValidatorBase> LBatchValidation::CreateValidator(const LBatchUn
     case kValidatorRelaxNG:
         return std::make_unique<LRelaxNGValidator>();
     case kValidatorJSONSchema:
-        return std::make_unique<LJSONValidatorJava>();
+        return std::make_unique<LJSONSchemaFileValidator>();
     default:
         return nullptr;
     }

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "cli/LBatchValidation.h"
+#include "engine/batch/LBatchLog.h"
 #include "engine/batch/LBatchSettings.h"
 #include "engine/batch/LBatchUnit.h"
-#include "engine/batch/LXercesValidatorOutput.h"
 #include "engine/tasks/LTaskElementXSLTransformation.h"
 #include "engine/util/OutputTarget.h"
 #include "engine/util/PathUtils.h"
@@ -109,7 +109,7 @@ std::vector<std::u16string> BatchLogFiles(const LBatchSettings& settings, const 
         std::int32_t counter = 0;
         for (const auto& unit : settings.GetUnits())
             if (unit)
-                files.push_back(LXercesValidatorOutput::SideFilePath(logPath, ++counter));
+                files.push_back(LBatchLog::SideFilePath(logPath, ++counter));
     }
     return files;
 }

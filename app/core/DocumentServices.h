@@ -24,15 +24,15 @@ public:
     virtual LDocumentCommandState GetCommandState() const = 0;
 };
 
-// The checks a command runs on a document it changed (their results reach the panes through the
-// document's PublishResults) (LAppDocumentOpener).
+// The checks a command runs on a document it changed, and the checks on open (their results reach
+// the panes through the document's PublishResults) (LAppDocumentOpener).
 class LDocumentCheckServices {
 public:
     virtual ~LDocumentCheckServices() = default;
     // JSON syntax of the Editor page's active document, else the selected page's check.
-    virtual void CheckJSONAfterChange() = 0;
+    virtual void CheckJSONWellFormed() = 0;
     // XML well-formedness of the document.
-    virtual void CheckXMLAfterChange(LDocumentInterface* document) = 0;
+    virtual void CheckXMLWellFormed(LDocumentInterface* document) = 0;
 };
 
 // The checks of the selected page (LAppChecks).

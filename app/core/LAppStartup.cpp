@@ -71,8 +71,7 @@ LStartupOutcome LAppStartup::Run(const std::vector<std::u16string>& arguments) {
         s.LoadClassCatalog(settings.schemaOrgClassCatalog);
 
     m_javaRuntimeSetting = settings.javaRuntimePath;
-    m_javaClassPath =
-        MakeJavaClassPath(settings.saxonClassPath, settings.jsonSchemaValidatorClassPath, folders.program);
+    m_javaClassPath = MakeJavaClassPath(settings.saxonClassPath, folders.program);
 
     m_loaded.tools = s.LoadTools();
     m_loaded.certificates = s.LoadCertificates();

@@ -18,7 +18,6 @@ class LValidateResults;
 struct LStartupSettings {
     std::u16string javaRuntimePath;
     std::u16string saxonClassPath;
-    std::u16string jsonSchemaValidatorClassPath;
     std::u16string standardXMLCatalog;
     std::u16string schemaOrgClassCatalog;
 };

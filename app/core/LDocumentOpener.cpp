@@ -67,7 +67,7 @@ LDocumentInterface* OpenDocument(LDocumentOpenServices& services, LAppSettingsDa
     return document;
 }
 
-bool CheckOnOpenShowsResults(const LValidateResults* results) {
+bool ResultsSaySomething(const LValidateResults* results) {
     return results && (results->GetCount() > 0 || !results->Passed());
 }
 

@@ -67,10 +67,11 @@ LDocumentInterface* OpenDocument(LDocumentOpenServices& services, LAppSettingsDa
                                  const std::u16string& path, const LValidateResults* results,
                                  int resultIndex);
 
-// Whether the check on open brings the Results pane to the front of the panes it shares its
-// place with: when it has something to say (a message, or a check that did not pass). A clean
-// file leaves the panes as the user arranged them.
-bool CheckOnOpenShowsResults(const LValidateResults* results);
+// Whether a check's results bring the Results pane to the front of the panes it shares its place
+// with (LResultsForward::WhenTheySaySomething, the checks on open among them): when they have
+// something to say (a message, or a check that did not pass). A clean file leaves the panes as
+// the user arranged them.
+bool ResultsSaySomething(const LValidateResults* results);
 
 // Closes one document; unless noPrompt, a modified one is asked about first (Yes saves, a failed
 // save or Cancel keeps it open). False when it stays open.

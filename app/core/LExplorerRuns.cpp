@@ -29,8 +29,8 @@
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/FileKind.h"
 #include "platform/Utf.h"
+#include "json/validation/LJSONSchemaFileValidator.h"
 #include "json/validation/LJSONValidator.h"
-#include "json/validation/LJSONValidatorJava.h"
 #include "json/validation/LJSONValidatorResults.h"
 
 namespace {
@@ -144,7 +144,7 @@ std::unique_ptr<LValidateResults> ValidateJSONFile(const LExplorerRunItem& item,
     LValidateItem validateItem;
     validateItem.m_path = item.path;
     validateItem.m_externalSchema = item.jsonSchema;
-    LJSONValidatorJava validator;
+    LJSONSchemaFileValidator validator;
     validator.Init(settings.catalog, settings.loader, false);
     return item.isJSONSchema ? validator.ValidateSchema(validateItem) : validator.Validate(validateItem);
 }

@@ -167,8 +167,7 @@ void LQuorvinAppCore::LoadSettings() {
 }
 
 LStartupSettings LQuorvinAppCore::GetStartupSettings() {
-    return {m_settings.m_JavaRuntimePath, m_settings.m_SaxonClassPath,
-            m_settings.m_JSONSchemaValidatorClassPath, m_settings.m_StandardXMLCatalog,
+    return {m_settings.m_JavaRuntimePath, m_settings.m_SaxonClassPath, m_settings.m_StandardXMLCatalog,
             m_settings.m_SchemaOrgClassCatalog};
 }
 
@@ -256,8 +255,7 @@ bool LQuorvinAppCore::StartJavaNow(const std::u16string& library, std::u16string
                                    : u"The library could not be loaded.";
         return false;
     }
-    const std::u16string classPath = MakeJavaClassPath(
-        m_settings.m_SaxonClassPath, m_settings.m_JSONSchemaValidatorClassPath, m_folders.program);
+    const std::u16string classPath = MakeJavaClassPath(m_settings.m_SaxonClassPath, m_folders.program);
     if (!runtime.CreateVm(classPath)) {
         error = u"The Java virtual machine could not be created: " + runtime.GetVmError();
         return false;

@@ -278,7 +278,7 @@ void LAppConversions::ConvertJSONToXML() {
     std::u16string reason;
     JSONNameRenames renames;
     if (!::ConvertJSONToXML(text, u"", output, &reason, &renames)) {
-        m_documentChecks.CheckJSONAfterChange();
+        m_documentChecks.CheckJSONWellFormed();
         Tell(reason.empty() ? u"Parser error(s) on converting JSON to XML." : reason, qv::MessageKind::Error);
         return;
     }
@@ -441,7 +441,7 @@ void LAppConversions::ConvertJSONToCSV() {
     // A JSON text with a syntax error never reaches the dialog.
     LMemChunkBuffer probe;
     if (!::RemoveJSONWhitespace(text, u"", probe)) {
-        m_documentChecks.CheckJSONAfterChange();
+        m_documentChecks.CheckJSONWellFormed();
         Tell(u"Error on converting JSON to CSV. The JSON input must be well-formed.",
              qv::MessageKind::Information);
         return;
@@ -506,7 +506,7 @@ void LAppConversions::PrettyPrintJSON() {
     if (!formatted.empty() && formatted != text)
         document->SetText(formatted, false, false);
     if (!ok) {
-        m_documentChecks.CheckJSONAfterChange();
+        m_documentChecks.CheckJSONWellFormed();
         Tell(u"Parser error on running pretty-print for JSON.", qv::MessageKind::Error);
     }
 }
@@ -535,7 +535,7 @@ void LAppConversions::RemoveJSONWhitespace() {
     view->GetText(text);
     LMemChunkBuffer output;
     if (!::RemoveJSONWhitespace(text, u"", output)) {
-        m_documentChecks.CheckJSONAfterChange();
+        m_documentChecks.CheckJSONWellFormed();
         Tell(u"Parser error on removing whitespace from JSON.", qv::MessageKind::Error);
         return;
     }
@@ -595,7 +595,7 @@ bool LAppConversions::CopyJSONPointer() {
         CopyTextToClipboard(pointer);
         return true;
     }
-    m_documentChecks.CheckJSONAfterChange();
+    m_documentChecks.CheckJSONWellFormed();
     Tell(u"Unable to generate JSON pointer for the current selection.\n\nPlease select a JSON name or value "
          u"and "
          u"check for\npossible well-formed issues.",

@@ -219,14 +219,14 @@ void LAppDocumentOpener::GoToResult(LDocumentInterface* document, int index) {
 // ---- checks -------------------------------------------------------------------------------
 
 void LAppDocumentOpener::CheckJSONOnOpen() {
-    CheckJSONAfterChange();
+    CheckJSONWellFormed();
 }
 
 void LAppDocumentOpener::CheckXMLOnOpen(LDocumentInterface* document) {
-    CheckXMLAfterChange(document);
+    CheckXMLWellFormed(document);
 }
 
-void LAppDocumentOpener::CheckJSONAfterChange() {
+void LAppDocumentOpener::CheckJSONWellFormed() {
     LQuorvinDocument* document = m_documents.GetActiveDocument();
     if (!m_frame || m_frame->GetSelectedPage() != LMainTabPage::Editor || !document) {
         m_checks.RunCheck(LCheckKind::JSONSyntax);
@@ -235,7 +235,7 @@ void LAppDocumentOpener::CheckJSONAfterChange() {
     RunDocumentCheck(document, LCheckKind::JSONSyntax);
 }
 
-void LAppDocumentOpener::CheckXMLAfterChange(LDocumentInterface* document) {
+void LAppDocumentOpener::CheckXMLWellFormed(LDocumentInterface* document) {
     if (LQuorvinDocument* open = Find(document))
         RunDocumentCheck(open, LCheckKind::WellFormed);
 }

@@ -46,8 +46,8 @@ public:
                                const std::u16string& stylesheetPath, const LResultsPublish& how) override;
 
     // LDocumentCheckServices
-    void CheckJSONAfterChange() override;
-    void CheckXMLAfterChange(LDocumentInterface* document) override;
+    void CheckJSONWellFormed() override;
+    void CheckXMLWellFormed(LDocumentInterface* document) override;
 
     // LDocumentOpenServices
     bool HasEditor() override;

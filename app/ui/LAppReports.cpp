@@ -102,7 +102,7 @@ void LAppReports::BringResultsPaneForward(LResultsForward forward, const LValida
         break;
     case LResultsForward::WhenTheySaySomething:
         // Messages behind another pane's tab would leave the user with a moved caret and no word.
-        if (!CheckOnOpenShowsResults(results))
+        if (!ResultsSaySomething(results))
             return;
         break;
     }

@@ -91,7 +91,7 @@ bool LAppXMLCommands::CopyXPathToClipboard(bool simplified) {
         CopyTextToClipboard(path);
         return true;
     }
-    m_documentChecks.CheckXMLAfterChange(document);
+    m_documentChecks.CheckXMLWellFormed(document);
     qv::GetUiHooks().ShowMessage(std::u16string(kCopyXPathFailedMessage), u"", qv::MessageKind::Warning);
     return false;
 }

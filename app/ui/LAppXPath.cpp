@@ -177,7 +177,7 @@ void LAppXPath::OnAnswer(LXPathAnswer answer) {
     if (!answer.m_wellFormed) {
         // The parser's own words, where the user looks for them.
         if (LQuorvinDocument* document = DocumentOfSerial(answer.m_rows.m_documentSerial))
-            m_documentChecks.CheckXMLAfterChange(document);
+            m_documentChecks.CheckXMLWellFormed(document);
         return;
     }
     // An answer that comes after the user went to another document waits for its own.
@@ -219,7 +219,7 @@ void LAppXPath::OnResultActivated(int row) {
     document->GetText(text);
     LXPathDocument parsed;
     if (!parsed.Parse(std::move(text), false))
-        m_documentChecks.CheckXMLAfterChange(document);
+        m_documentChecks.CheckXMLWellFormed(document);
 }
 
 void LAppXPath::UpdateCaption() {

@@ -13,8 +13,8 @@
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
 
+#include "engine/batch/LBatchLog.h"
 #include "engine/batch/LBatchUnit.h"
-#include "engine/batch/LXercesValidatorOutput.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/Locale.h"
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     document->appendChild(root);
     int status = 0;
     {
-        LXercesValidatorOutput log(document);
+        LBatchLog log(document);
         log.SetRootElement(root);
         log.SetUseXInclude(xinclude);
         log.SetOmitTime(omitTime);

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     LXercesPlatform::Scope xerces;
     bool explicitUsed = false, tooOld = false;
     if (ResolveJavaRuntime(u"", explicitUsed, tooOld))
-        CreateJavaVm(MakeJavaClassPath(u"", u"", qv::ProgramFolder()), true);
+        CreateJavaVm(MakeJavaClassPath(u"", qv::ProgramFolder()), true);
     LTransformXSL_Saxon saxon(&GetJavaRuntime());
     ConsoleHost host;
     qv::UiHooks* previous = qv::SetUiHooks(&host);

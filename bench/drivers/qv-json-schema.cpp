@@ -1,4 +1,4 @@
-// Validates a JSON instance file against a JSON Schema file with LJSONValidatorJava (or, with
+// Validates a JSON instance file against a JSON Schema file with LJSONSchemaFileValidator (or, with
 // --schema-only, checks the schema itself) and prints the verdict, then one line per record: its
 // severity, instance pointer, schema pointer and text. --json prints the engine's report as JSON.
 // --via-text hands the instance over as text, as an editor does, rather than as a file (which is
@@ -18,7 +18,7 @@
 #include "json/schema/LJSONSchemaURI.h"
 #include "json/schema/LJSONSchemaValidator.h"
 #include "json/schema/LJSONValueBuilder.h"
-#include "json/validation/LJSONValidatorJava.h"
+#include "json/validation/LJSONSchemaFileValidator.h"
 #include "json/validation/LJSONValidatorResults.h"
 
 using qv::U16;
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         return Usage();
     // Paths named on the command line are taken from the working folder.
     auto absolute = [](const char* path) { return qv::AbsolutePath(qv::NativeToPath(path)); };
-    LJSONValidatorJava validator;
+    LJSONSchemaFileValidator validator;
     LValidateItem item;
     std::unique_ptr<LValidateResults> results;
     // A FIFO named here is read as named, once: its text goes to the validator.

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     }
     bool explicitUsed = false, tooOld = false;
     if (ResolveJavaRuntime(u"", explicitUsed, tooOld))
-        CreateJavaVm(MakeJavaClassPath(u"", u"", qv::ProgramFolder()), true); // a run that ends
+        CreateJavaVm(MakeJavaClassPath(u"", qv::ProgramFolder()), true); // a run that ends
     LTransformXSL_Saxon saxon(&GetJavaRuntime());
     LSchematron_XSLEngine engine(&saxon, &settings);
     engine.m_writeTemporaryStylesheet = settings.m_transformFromDisk;

@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
 
     bool explicitUsed = false, tooOld = false;
     if (ResolveJavaRuntime(u"", explicitUsed, tooOld))
-        CreateJavaVm(MakeJavaClassPath(u"", u"", qv::ProgramFolder()));
+        CreateJavaVm(MakeJavaClassPath(u"", qv::ProgramFolder()));
     LTransformXSL_Saxon saxon(&GetJavaRuntime());
 
     auto* transform = dynamic_cast<LTaskElementXSLTransformation*>(task.get());

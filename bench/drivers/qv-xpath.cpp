@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     std::thread javaStart([&] {
         bool explicitUsed = false, tooOld = false;
         if (ResolveJavaRuntime(qv::NativeToPath(javaPath), explicitUsed, tooOld))
-            vmStarted = CreateJavaVm(MakeJavaClassPath(u"", u"", qv::ProgramFolder()));
+            vmStarted = CreateJavaVm(MakeJavaClassPath(u"", qv::ProgramFolder()));
     });
     LXPathEvaluator evaluator([&]() -> LJavaRuntime* {
         if (javaStart.joinable())

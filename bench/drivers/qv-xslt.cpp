@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
 
     bool explicitUsed = false, tooOld = false;
     if (ResolveJavaRuntime(qv::NativeToPath(javaPath), explicitUsed, tooOld))
-        CreateJavaVm(MakeJavaClassPath(qv::NativeToPath(saxonClassPath), u"", qv::ProgramFolder()));
+        CreateJavaVm(MakeJavaClassPath(qv::NativeToPath(saxonClassPath), qv::ProgramFolder()));
     auto engine = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
 
     qv::AtomicFileGroup group;

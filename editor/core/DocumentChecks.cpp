@@ -11,8 +11,8 @@
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LStringInputSource.h"
 #include "platform/FaultPoint.h"
+#include "json/validation/LJSONSchemaFileValidator.h"
 #include "json/validation/LJSONValidator.h"
-#include "json/validation/LJSONValidatorJava.h"
 
 LDocumentCheckPlan PlanDocumentCheck(const LDocumentCheckInput& input) {
     LDocumentCheckPlan plan;
@@ -172,7 +172,7 @@ std::unique_ptr<LValidateResults> RunTextCheck(const LDocumentCheckPlan& plan, c
     case LCheckRunner::JSONSchema:
     case LCheckRunner::JSONSchemaOfSchema: {
         item.m_text = plan.fromFile ? nullptr : &text;
-        LJSONValidatorJava validator;
+        LJSONSchemaFileValidator validator;
         validator.Init(tools.catalog, plan.fromFile ? nullptr : tools.loader, false);
         if (plan.runner == LCheckRunner::JSONSchemaOfSchema)
             return validator.ValidateSchema(item);

@@ -7,7 +7,7 @@
 #include <xercesc/util/XMLException.hpp>
 
 #include "engine/batch/BatchXml.h"
-#include "engine/batch/LXercesValidatorOutput.h"
+#include "engine/batch/LBatchLog.h"
 #include "engine/dom/DOMDocuments.h"
 #include "engine/results/LValidateResults.h"
 #include "platform/Utf.h"
@@ -26,7 +26,7 @@ bool BuildReportLog(const std::vector<const LValidateResults*>& results, std::u1
         }
         LDOMDocumentPtr document(implementation->createDocument(nullptr, u"log", nullptr));
         DOMElement* root = document->getDocumentElement();
-        LXercesValidatorOutput output(document.get());
+        LBatchLog output(document.get());
         output.SetRootElement(root);
         for (const LValidateResults* entry : results)
             if (entry)

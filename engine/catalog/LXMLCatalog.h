@@ -52,7 +52,6 @@ public:
     bool MapURI(std::u16string_view address, std::u16string& location) const;
 
     const EntryList& GetUserEntries() const { return m_userEntries; }
-    const EntryList& GetStandardEntries() const { return m_standardEntries; }
 
 protected:
     bool LoadCatalogFile(const std::u16string& path, EntryList& list);

@@ -374,13 +374,8 @@ std::vector<std::string> ExpandJavaClassPath(std::u16string_view classPath) {
     return WithManifestJars(entries);
 }
 
-std::u16string MakeJavaClassPath(std::u16string_view saxonClassPath, std::u16string_view otherClassPath,
-                                 std::u16string_view programFolder) {
+std::u16string MakeJavaClassPath(std::u16string_view saxonClassPath, std::u16string_view programFolder) {
     std::u16string classPath(saxonClassPath.empty() ? kDefaultSaxonJar : saxonClassPath);
-    if (!otherClassPath.empty()) {
-        classPath += u':';
-        classPath += otherClassPath;
-    }
     if (!programFolder.empty()) {
         classPath += u':';
         classPath += programFolder;

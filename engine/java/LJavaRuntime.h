@@ -149,10 +149,9 @@ bool IsJavaVersionTooOld(std::u16string_view version);
 // jar followed by the jars its manifest's Class-Path names that are there, where the VM's class
 // loader takes them (JarManifest.h).
 std::vector<std::string> ExpandJavaClassPath(std::u16string_view classPath);
-// The class path the programs start the VM with: the Saxon class path first (the Debian jar
-// when empty), then the other entries, then the program folder's own jar.
-std::u16string MakeJavaClassPath(std::u16string_view saxonClassPath, std::u16string_view otherClassPath,
-                                 std::u16string_view programFolder);
+// The class path the programs start the VM with: the Saxon class path (the Debian jar when
+// empty), then the program folder's own jar.
+std::u16string MakeJavaClassPath(std::u16string_view saxonClassPath, std::u16string_view programFolder);
 // What the VM printed (warnings of -Xcheck:jni among them) since it was created.
 std::string GetJavaVmOutput();
 // Where the VM writes its crash report (hs_err_pid<N>.log) and its compiler's replay file, never

@@ -15,7 +15,6 @@ public:
     void SetFolder(std::u16string_view folder) { m_folder = folder; }
     void SetRecursive(bool recursive) { m_recursive = recursive; }
     const std::u16string& GetFolder() const { return m_folder; }
-    bool IsRecursive() const { return m_recursive; }
 
     // True when the folder exists and was walked (also when the walk was stopped). False when
     // it is missing (GetError empty) or cannot be listed (GetError says why). Subfolders that

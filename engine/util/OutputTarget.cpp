@@ -44,16 +44,6 @@ bool InspectOutputTarget(const std::u16string& path, LOutputTarget& target, std:
     return true;
 }
 
-bool LOutputTarget::IsNamedBy(const std::u16string& other) const {
-    const std::string native = qv::PathToNative(other);
-    struct stat st {};
-    if (exists)
-        return stat(native.c_str(), &st) == 0 && std::pair<dev_t, ino_t>{st.st_dev, st.st_ino} == identity;
-    const auto [otherFolder, otherName] = SplitFolder(qv::ReplacedFile(native));
-    std::string real;
-    return otherName == name && qv::RealPath(otherFolder, real) && real == folder;
-}
-
 std::u16string OutputRefusalText(std::u16string_view what, const std::u16string& path,
                                  const std::u16string& reason) {
     return u"Unable to write " + std::u16string(what) + u" to " + path + u"\nReason: " + reason;

@@ -18,10 +18,6 @@ struct LOutputTarget {
     std::string name;
     bool exists = false;
     std::pair<dev_t, ino_t> identity{};
-
-    // Whether path names this file: the same file (also through a link or under another name),
-    // or, while it does not exist yet, the same name in the same folder.
-    bool IsNamedBy(const std::u16string& path) const;
 };
 
 // A native path's folder ("." when it names none) and last step.

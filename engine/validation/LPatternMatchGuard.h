@@ -113,9 +113,6 @@ public:
 
     // Why the last match on this thread was ended, since the innermost scope began.
     static Trip Tripped() { return GetState().trip; }
-    // The pattern of the last match given up for its steps on this thread, since the innermost
-    // scope began (kept as text: its expression may be gone with the parse that failed).
-    static const std::u16string& TrippedPattern() { return GetState().trippedPattern; }
     // The record's text of a match given up for its steps.
     static std::u16string StepLimitText(const std::u16string& pattern);
     // The record's text of a match given up for reason.

@@ -21,12 +21,10 @@ public:
     // put together from pieces written once.
     bool WriteAtLevel(const xercesc::DOMNode* node, int level, xercesc::DOMLSOutput* destination);
 
-    void WriteTree(const xercesc::DOMNode* node) { WriteNode(node, 0); }
     void WriteNode(const xercesc::DOMNode* node, int level);
 
     // Whether the document node writes a declaration at all.
     void SetOmitXMLDeclaration(bool omit);
-    void SetOmitStandalone(bool omit) { m_omitStandalone = omit; }
 
     // Sets a parameter only when the serializer accepts it.
     void SetParameterIfAccepted(const XMLCh* name, bool value);

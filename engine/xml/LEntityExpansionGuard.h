@@ -97,8 +97,6 @@ public:
     void startEntityReference(const xercesc::XMLEntityDecl& entity) override { EnterEntity(entity); }
     void XMLDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const, const XMLCh* const) override {}
 
-    std::size_t GetExpandedCharacters() const { return m_expandedCharacters; }
-
 private:
     xercesc::XMLErrorReporter* m_reporter = nullptr;
     const xercesc::Locator* m_locator = nullptr;

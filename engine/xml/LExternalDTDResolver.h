@@ -34,8 +34,6 @@ public:
     // Why the external DTD (or a parameter entity) could not be read; empty when it was, or the
     // document names none.
     const std::u16string& UnreadDTDReason() const { return m_unreadDTD; }
-    // The external entities refused, one line each.
-    const std::u16string& RefusedEntities() const { return m_refused; }
 
     // After the parse: when results hold errors and the DTD was not read, an error record saying
     // why; an error record for each refused external entity.

@@ -73,7 +73,6 @@ public:
         m_depth = 0;
         m_prefixes.clear();
     }
-    std::size_t GetDepth() const { return m_depth; }
     xercesc::XMLErrorReporter* GetReporter() const { return m_reporter; }
     const xercesc::Locator* GetLocator() const { return m_locator; }
 

@@ -38,7 +38,6 @@ public:
     void setSystemId(const XMLCh* const systemId) override { m_systemId = systemId ? systemId : u""; }
     void setIssueFatalErrorIfNotFound(const bool) override {}
 
-    const std::u16string& GetSystemIdText() const { return m_systemId; }
     void SetSystemIdText(std::u16string_view text) { m_systemId = text; }
     // A new stream from the start of the text, owned by the caller.
     std::unique_ptr<LStringBinInputStream> CreateStream() const;

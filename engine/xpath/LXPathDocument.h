@@ -56,7 +56,6 @@ public:
     bool IsWellFormed() const;
     const std::u16string& GetText() const { return m_text; }
     const xercesc::DOMDocument* GetDocument() const { return m_document.get(); }
-    const LNodePositionMap* GetPositions() const { return m_hasPositions ? &m_positions : nullptr; }
     // The parse's records (not well-formed: its errors); null before a parse or for an empty text.
     LXercesValidateResults* GetParseResults() const { return m_parseResults.get(); }
     std::unique_ptr<LXercesValidateResults> TakeParseResults() { return std::move(m_parseResults); }

@@ -102,9 +102,6 @@ public:
         return m_cache.Modules(path);
     }
 
-    jclass TransformerClass() const { return m_transformerClass; }
-    jclass FactoryClass() const { return m_factoryClass; }
-
 private:
     void LookUp(JNIEnv* env);
     // Sets up, beside the first compilation, what Saxon would set up one step after another.

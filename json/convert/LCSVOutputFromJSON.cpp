@@ -59,10 +59,6 @@ std::u16string LCSVOutputFromJSON::FormatName(std::u16string_view name) const {
     return out;
 }
 
-std::u16string LCSVOutputFromJSON::FormatCell(std::u16string_view token) const {
-    return FormatName(DecodeJSONStringToken(token));
-}
-
 bool LCSVOutputFromJSON::IsStopRequested() {
     return m_rowLimit >= 1 && m_rowsWritten >= m_rowLimit;
 }

@@ -73,9 +73,6 @@ public:
     LJSONValidatorResults& GetResults() override { return m_results; }
     void AddParserMessage(const char16_t* text, const LJSONTokenPos* pos) override;
 
-    // The CSV form of a value token: quotes and escapes resolved, quotes doubled, enclosed in
-    // quotes when it holds the separator, a quote, CR or LF.
-    std::u16string FormatCell(std::u16string_view token) const;
     // A name as a header cell: quoted by the same rule, nothing decoded.
     std::u16string FormatName(std::u16string_view name) const;
 

@@ -39,7 +39,6 @@ public:
     // length, a pattern past PCRE2's size or nesting.
     bool Compile(std::u16string_view pattern, std::u16string& errorText, bool unicode = false,
                  bool* unsupported = nullptr);
-    bool IsCompiled() const { return m_code != nullptr; }
     // Searches anywhere in the subject (patterns are not anchored).
     MatchResult Search(std::u16string_view subject, LJSONRegexBudget* budget = nullptr) const;
 

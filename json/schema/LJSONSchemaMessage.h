@@ -109,11 +109,6 @@ public:
     }
     // Records past the budget: counted, not kept (with the messages nested in them).
     std::uint64_t Dropped() const { return m_dropped; }
-    // From here on the report keeps every message it is given.
-    void DetachBudget() {
-        Release();
-        m_budget = nullptr;
-    }
     std::u16string ToJSON() const;
 
 private:

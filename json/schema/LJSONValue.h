@@ -27,7 +27,6 @@ public:
     bool IsArray() const { return m_doc && Type() == LJSONType::Array; }
     bool IsString() const { return m_doc && Type() == LJSONType::String; }
     bool IsBoolean() const { return m_doc && Type() == LJSONType::Boolean; }
-    bool IsNull() const { return m_doc && Type() == LJSONType::Null; }
     // Integer or Number.
     bool IsNumeric() const {
         if (!m_doc)

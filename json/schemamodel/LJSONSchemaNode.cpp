@@ -332,22 +332,6 @@ std::unique_ptr<LJSONSchemaNode> LJSONSchemaNode::CreateChildNode(const LJSONNod
     return node;
 }
 
-bool LJSONSchemaNode::AddSectionChild(std::u16string_view keyword, const LJSONNode* member,
-                                      int nodeKindFilter, std::int32_t sectionKind) {
-    if (member == nullptr || member->Name() != keyword ||
-        (nodeKindFilter != 0 && member->GetNodeKind() != nodeKindFilter))
-        return false;
-    AppendChild(std::make_unique<LJSONSchemaNode>(sectionKind, 0))->BuildFromJSON(member);
-    return true;
-}
-
-bool LJSONSchemaNode::AddKeywordFromJSON(std::u16string_view keyword, const LJSONNode* member) {
-    if (member == nullptr || member->Name() != keyword || member->GetNodeKind() != kJSONNodeValue)
-        return false;
-    SetKeyword(std::u16string(keyword), ValueText(member), member->GetValueType());
-    return true;
-}
-
 bool LJSONSchemaNode::CollectRequiredNames(const LJSONNode* member, std::vector<std::u16string>& names) {
     if (member == nullptr || member->GetNodeKind() != kJSONNodeArray || member->Name() != u"required")
         return false;

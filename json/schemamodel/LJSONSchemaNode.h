@@ -94,12 +94,6 @@ public:
 
     // A plain node (section 0, no type bits) built from a JSON node; null for null.
     static std::unique_ptr<LJSONSchemaNode> CreateChildNode(const LJSONNode* json);
-    // When the member is named keyword and its node kind passes the filter (0: any kind),
-    // appends a section node of that kind filled from the member.
-    bool AddSectionChild(std::u16string_view keyword, const LJSONNode* member, int nodeKindFilter,
-                         std::int32_t sectionKind);
-    // When the member is a value node named keyword, stores its text and type under keyword.
-    bool AddKeywordFromJSON(std::u16string_view keyword, const LJSONNode* member);
     // When the member is an array named "required", appends the texts of its string items.
     static bool CollectRequiredNames(const LJSONNode* member, std::vector<std::u16string>& names);
 
@@ -129,13 +123,11 @@ public:
     const std::u16string& Name() const { return m_name; }
     const std::u16string& Value() const { return m_value; }
     bool IsRequired() const { return m_required; }
-    void SetRequired(bool required) { m_required = required; }
     LJSONSchemaNode* GetParent() const { return m_parent; }
     void SetParent(LJSONSchemaNode* parent) { m_parent = parent; }
     // Names the schema lists in "required" that name no property of it, in document order:
     // they are written back after the flagged properties.
     const std::vector<std::u16string>& GetOtherRequiredNames() const { return m_otherRequired; }
-    void SetOtherRequiredNames(std::vector<std::u16string> names) { m_otherRequired = std::move(names); }
 
     int GetKeywordCount() const { return static_cast<int>(m_keywords.size()); }
     KeywordMap::const_iterator KeywordsBegin() const { return m_keywords.begin(); }

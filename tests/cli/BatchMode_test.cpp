@@ -39,6 +39,7 @@
 #include "engine/validation/LValidatorOutputBase.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/WinInetNetAccessor.h"
+#include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/engine/dsig/DSIGTestSupport.h"
 #include "tests/json/schema/HostileSchemas.h"
@@ -1177,6 +1178,41 @@ TEST(BatchMode, SchematronUnitKeepsItsValidationStylesheet) {
     EXPECT_EQ(entries, 1u);
     const ProgramRun second = folder.Run(settings, Tool(), env);
     ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(folder.Masked(folder.root() / "logs/out.xml"), log);
+}
+
+// A class path that earlier versions stored for an outside JSON Schema validator is read and
+// ignored: it is not on the tool's VM's class path, so broken copies of the program's own classes
+// there, which the VM would find before the program's jar, change nothing, and a Schematron unit
+// logs what it logs without the setting.
+TEST(BatchMode, AStoredJSONSchemaValidatorClassPathNeverReachesTheVm) {
+    BatchFolder folder;
+    const fs::path old = folder.root() / "validator";
+    fs::create_directories(old);
+    for (const char* name :
+         {"QuorvinCheckpoint", "QuorvinCheckpoints", "QuorvinCompilation", "QuorvinErrorListener",
+          "QuorvinFactory", "QuorvinGuard", "QuorvinGuardedReader", "QuorvinMessageEmitter",
+          "QuorvinModuleRecorder", "QuorvinOutputs", "QuorvinRegularFiles", "QuorvinWarmUp", "QuorvinXPath"})
+        WriteFileBytes(old / (std::string(name) + ".class"), "not a class");
+    const fs::path config = folder.root() / "config";
+    {
+        qv::RegistryStore store((config / "Ostrelin/HKEY_CURRENT_USER.reg").string());
+        ASSERT_TRUE(store.CreateKey(u"Software\\Ostrelin"));
+        ASSERT_TRUE(store.SetValue(u"Software\\Ostrelin", u"JSONSchemaValidatorClassPath",
+                                   qv::RegistryValue::FromString(qv::U16(old.string()))));
+    }
+    const fs::path settings = folder.WriteSettings(
+        R"(<log_document path="../logs/out.xml"/><options log_valid="true" omit_time="true"/>)" +
+        Unit(R"(type="validation" validator="Schematron")", "sch", "xml",
+             R"(<schematron_settings schema="@DATA@/sch/order.sch"/>)"));
+    const ProgramRun plain = folder.Run(settings);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const std::string log = folder.Masked(folder.root() / "logs/out.xml");
+    ASSERT_NE(log.find("<description>Rush order o2.</description>"), std::string::npos) << log;
+    fs::remove(folder.root() / "logs/out.xml");
+    const ProgramRun stored = folder.Run(settings, Tool(), {"XDG_CONFIG_HOME=" + config.string()});
+    EXPECT_EQ(stored.exitCode, 0) << stored.err;
+    EXPECT_EQ(stored.err, plain.err);
     EXPECT_EQ(folder.Masked(folder.root() / "logs/out.xml"), log);
 }
 

@@ -25,8 +25,7 @@ inline JavaState EnsureJava(std::string& why) {
         if (!ResolveJavaRuntime(qv::U16(setting ? setting : ""), explicitUsed, tooOld))
             return JavaState::NotFound;
         const std::u16string programFolder = U16Path(BuildDir() / "share/quorvin");
-        return CreateJavaVm(MakeJavaClassPath(u"", u"", programFolder)) ? JavaState::Running
-                                                                        : JavaState::Broken;
+        return CreateJavaVm(MakeJavaClassPath(u"", programFolder)) ? JavaState::Running : JavaState::Broken;
     }();
     why = state == JavaState::NotFound
               ? "no Java VM found: " + qv::U8(GetJavaRuntimeError())

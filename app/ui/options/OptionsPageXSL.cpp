@@ -27,7 +27,8 @@ LQuorvinAppSettingsXSL::LQuorvinAppSettingsXSL(wxWindow* parent, LXSLPageModel& 
     auto* paths = new wxStaticBoxSizer(wxVERTICAL, this, "Java classpaths");
     paths->Add(new wxStaticText(paths->GetStaticBox(), wxID_ANY, "Saxon (XSL transformation):"));
     paths->Add(new wxTextCtrl(paths->GetStaticBox(), kXSLSaxonClassPath), 0, wxEXPAND | wxBOTTOM, 6);
-    paths->Add(new wxStaticText(paths->GetStaticBox(), wxID_ANY, "JSON Schema Validator:"));
+    paths->Add(new wxStaticText(paths->GetStaticBox(), wxID_ANY,
+                                "JSON Schema Validator (not used: validation is native):"));
     paths->Add(new wxTextCtrl(paths->GetStaticBox(), kXSLJSONSchemaClassPath), 0, wxEXPAND);
     top->Add(paths, 0, wxEXPAND | wxBOTTOM, 8);
     auto* errors = new wxStaticBoxSizer(wxVERTICAL, this, "Error reporting");
@@ -53,6 +54,8 @@ void LQuorvinAppSettingsXSL::Init() {
     FindWindow(kXSLAltova)->Disable();
     SetText(this, kXSLSaxonClassPath, m_model.saxonClassPath);
     SetText(this, kXSLJSONSchemaClassPath, m_model.jsonSchemaClassPath);
+    // The stored value is kept for earlier versions; it reaches no VM.
+    FindWindow(kXSLJSONSchemaClassPath)->Disable();
     SetText(this, kXSLMaxParser, qv::Utf8ToUtf16(std::to_string(m_model.maxParserResults)));
     SetText(this, kXSLMaxDisplay, qv::Utf8ToUtf16(std::to_string(m_model.maxDisplayResults)));
     Check(this, kXSLCheckJSON, m_model.checkJSONOnOpen);

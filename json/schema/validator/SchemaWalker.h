@@ -36,7 +36,6 @@ public:
     void SetMaxDepth(std::uint32_t depth) { m_maxDepth = depth; }
     // The bounds of the check under way (not owned; kept by the caller for the walker's life).
     void SetBudget(CheckBudget* budget) { m_budget = budget; }
-    CheckBudget& Budget() { return *m_budget; }
 
     // Validates the instance against the root of doc; faults end as a fatal message.
     void Validate(SchemaDocument* doc, const LJSONValue& instance, LJSONSchemaReport& report);
@@ -120,8 +119,6 @@ private:
                  const std::function<bool(LJSONSchemaReport&)>& check);
 
     bool Eval(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaReport& report, Annotations* ann);
-    bool EvalReference(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaReport& report,
-                       Annotations* ann);
     // Drafts 3 and 4.
     void EvalDraft4(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaReport& report);
     void ApplyToChildren(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaReport& report);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <tuple>
 
@@ -347,6 +348,53 @@ TEST_F(AppCore, AWorkerAskingBeforeTheFirstPaintStartsTheVmWithoutTheGuiThread) 
     app.GetStartup().CompleteJavaStart(true);
     app.GetExit().ExitInstance(app.GetStartup().GetLoaded());
 }
+
+// A class path that earlier versions stored for an outside JSON Schema validator is read and
+// ignored, whichever way the VM starts (at start-up, or from the Options' Java page): it is not on
+// the VM's class path, so a broken copy of one of the program's own classes there, which the VM
+// would find before the program's jar, changes nothing.
+class StoredValidatorClassPath : public AppCore, public testing::WithParamInterface<bool> {};
+
+TEST_P(StoredValidatorClassPath, NeverReachesTheVm) {
+    std::u16string version;
+    const std::u16string library = LocateJavaRuntime(version);
+    if (library.empty())
+        GTEST_SKIP() << "no Java runtime found";
+    const fs::path old = m_root / "validator";
+    fs::create_directories(old);
+    for (const char* name : {"QuorvinXPath.class", "QuorvinGuard.class", "QuorvinFactory.class"})
+        qv::test::WriteFileBytes(old / name, "not a class");
+    RegistryKey settings;
+    ASSERT_TRUE(settings.Create(RegistryStore::CurrentUser(), u"Software\\Ostrelin"));
+    WriteRegistryString(settings, u"JSONSchemaValidatorClassPath", qv::U16(old.string()));
+
+    JavaApp app;
+    ASSERT_EQ(app.RunStartup({}), LStartupOutcome::MainWindow);
+    std::function<LJavaRuntime*()> runtime = [&app] { return app.WaitForJava(); };
+    if (!GetParam()) {
+        std::u16string error;
+        ASSERT_TRUE(app.StartJavaNow(library, error)) << qv::U8(error);
+        runtime = [] { return &GetJavaRuntime(); };
+    }
+    LXPathEvaluator evaluator(runtime);
+    LXPathResults rows;
+    std::unique_ptr<LXercesValidateResults> parse;
+    ASSERT_TRUE(evaluator.Evaluate(u"<r><a/><a/></r>", u"count(//a)", {}, rows, parse));
+    ASSERT_EQ(rows.m_rows.size(), 2u);
+    EXPECT_EQ(rows.m_rows[1].m_value, u"2");
+    const std::string& option = GetJavaRuntime().GetClassPathOption();
+    EXPECT_NE(option.find("quorvin-java.jar"), std::string::npos) << option;
+    EXPECT_EQ(option.find(old.string()), std::string::npos) << option;
+    // The stored value itself is kept for the versions that read it.
+    EXPECT_EQ(app.GetOptionsTargets().settings.m_JSONSchemaValidatorClassPath, qv::U16(old.string()));
+    app.GetStartup().CompleteJavaStart(true);
+    app.GetExit().ExitInstance(app.GetStartup().GetLoaded());
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCore, StoredValidatorClassPath, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "StartedByTheProgram" : "StartedFromTheOptions";
+                         });
 
 // Once the program exits without having started the VM, or when no start is planned, a caller
 // gets no runtime at once rather than waiting for a start that never comes.

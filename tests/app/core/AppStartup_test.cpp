@@ -202,7 +202,6 @@ TEST_F(AppStartup, SettingsDecideFontClassCatalogAndClassPath) {
     m_services.storedFontName = u"Noto Mono";
     m_services.settings.schemaOrgClassCatalog = u"/d/schemaorg.jsonld";
     m_services.settings.saxonClassPath = u"/j/saxon9he.jar";
-    m_services.settings.jsonSchemaValidatorClassPath = u"/j/extra/*";
     m_services.settings.javaRuntimePath = u"/opt/jdk";
     m_services.dataFolder.clear(); // no data folder: the program folder stands in
     ASSERT_EQ(m_startup.Run({}), LStartupOutcome::MainWindow);
@@ -214,7 +213,7 @@ TEST_F(AppStartup, SettingsDecideFontClassCatalogAndClassPath) {
     EXPECT_FALSE(std::any_of(calls.begin(), calls.end(),
                              [](const std::string& c) { return c.starts_with("SetEditorFont"); }));
     EXPECT_TRUE(has("LoadClassCatalog /d/schemaorg.jsonld"));
-    EXPECT_TRUE(has("StartJava [/opt/jdk] /j/saxon9he.jar:/j/extra/*:/opt/q/share/quorvin/quorvin-java.jar"));
+    EXPECT_TRUE(has("StartJava [/opt/jdk] /j/saxon9he.jar:/opt/q/share/quorvin/quorvin-java.jar"));
     EXPECT_TRUE(has("SetUserCatalogPath /opt/q/share/quorvin/validation_catalog.xml"));
     EXPECT_TRUE(has("OpenDatabase /opt/q/share/quorvin/"));
 }

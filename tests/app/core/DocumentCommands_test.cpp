@@ -529,6 +529,33 @@ TEST(OpenDocument, ChecksOnOpenFollowTheSettings) {
         EXPECT_EQ(call.rfind("check", 0), std::string::npos) << call;
 }
 
+// The checks on open read the values stored under their names (settings files written earlier
+// rely on them): each check runs as its stored value says.
+TEST(OpenDocument, ChecksOnOpenFollowTheStoredSettings) {
+    constexpr std::u16string_view key = u"Software\\ChecksOnOpen";
+    qv::RegistryStore& store = qv::RegistryStore::CurrentUser();
+    ASSERT_TRUE(store.CreateKey(key));
+    for (const bool json : {false, true}) {
+        const bool xml = !json;
+        ASSERT_TRUE(store.SetValue(key, u"CheckJSONWellFormedOnOpen", qv::RegistryValue::FromDword(json)));
+        ASSERT_TRUE(store.SetValue(key, u"CheckXMLWellFormedOnOpen", qv::RegistryValue::FromDword(xml)));
+        LAppSettingsData settings;
+        settings.SetRegistryKey(key);
+        ASSERT_TRUE(settings.Load());
+        FakeOpenServices services;
+        services.files[u"/d/a.json"] = {10, true, true, F::JSON, F::JSON};
+        services.files[u"/d/b.xml"] = {10, true, true, F::XML, F::XML};
+        OpenDocument(services, settings, u"/d/a.json", nullptr, -1);
+        OpenDocument(services, settings, u"/d/b.xml", nullptr, -1);
+        const auto ran = [&](const char* check) {
+            return std::count(services.calls.begin(), services.calls.end(), check);
+        };
+        EXPECT_EQ(ran("check json"), json ? 1 : 0) << json;
+        EXPECT_EQ(ran("check xml"), xml ? 1 : 0) << xml;
+    }
+    store.DeleteKeyTree(key);
+}
+
 // The text's start (a copy out of the view) is read only where it decides a check that is on.
 TEST(OpenDocument, TheTextStartIsReadOnlyWhereItDecidesACheck) {
     const struct {
@@ -639,7 +666,7 @@ TEST(OpenDocument, TheCheckOnOpenBringsTheResultsForwardWhenTheyHaveSomethingToS
         {"failed without a message", results(false, {}), true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckOnOpenShowsResults(c.results.get()), c.forward) << c.what;
+        EXPECT_EQ(ResultsSaySomething(c.results.get()), c.forward) << c.what;
 }
 
 TEST(OpenDocument, NothingWithoutPathOrEditor) {

@@ -38,6 +38,7 @@
 #include "app/ui/LQuorvinAppSettings.h"
 #include "app/ui/LToolbarCustomizeDlg.h"
 #include "app/ui/WxText.h"
+#include "app/ui/options/OptionsPageXSL.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinGridView.h"
@@ -244,6 +245,26 @@ TEST_F(OptionsWindow, TheJavaPagesBrowseButtonStaysInsideItsFrame) {
         EXPECT_GE(drawnLeft(path), drawnLeft(box) + 4) << "the path field reaches the frame";
         SaveScreenshot("java-page");
     });
+}
+
+// The class path earlier versions stored for an outside JSON Schema validator reaches no VM: its
+// field on the Parsers/XSL page shows the stored value greyed, and OK keeps the value as read.
+TEST_F(OptionsWindow, TheStoredJSONSchemaValidatorClassPathIsShownGreyedAndKept) {
+    m_settings.m_JSONSchemaValidatorClassPath = u"/j/old-validator/*";
+    RunSheet(cmd::kOptions, [&](LQuorvinAppSettings& sheet) {
+        sheet.GetBookCtrl()->SetSelection(static_cast<size_t>(OptionsPageId::ParsersXSL));
+        LOptionsPage* page = sheet.GetPage(OptionsPageId::ParsersXSL);
+        ASSERT_TRUE(page->IsInitialised());
+        Pump(50ms);
+        auto* field = dynamic_cast<wxTextCtrl*>(page->FindWindow(optdlg::kXSLJSONSchemaClassPath));
+        ASSERT_NE(field, nullptr);
+        EXPECT_FALSE(field->IsEnabled());
+        EXPECT_EQ(FromWx(field->GetValue()), u"/j/old-validator/*");
+        EXPECT_TRUE(page->FindWindow(optdlg::kXSLSaxonClassPath)->IsEnabled());
+        SaveScreenshot("parsers-xsl-page");
+        Click(sheet, wxID_OK);
+    });
+    EXPECT_EQ(m_settings.m_JSONSchemaValidatorClassPath, u"/j/old-validator/*");
 }
 
 // The sheet stands centred over the main window, read from the X server.

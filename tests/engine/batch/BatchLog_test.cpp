@@ -23,8 +23,8 @@
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "engine/batch/LBatchLog.h"
 #include "engine/batch/LBatchUnit.h"
-#include "engine/batch/LXercesValidatorOutput.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/xml/LDOMLSSerializerImpl.h"
 #include "platform/Utf.h"
@@ -98,9 +98,8 @@ protected:
         tzset();
     }
 
-    std::unique_ptr<LXercesValidatorOutput> MakeLog(const LogOptions& options,
-                                                    const std::u16string& logPath) {
-        auto log = std::make_unique<LXercesValidatorOutput>(m_document);
+    std::unique_ptr<LBatchLog> MakeLog(const LogOptions& options, const std::u16string& logPath) {
+        auto log = std::make_unique<LBatchLog>(m_document);
         log->SetRootElement(m_root);
         log->SetOmitTime(options.omitTime);
         log->SetUseXMLDateFormat(options.xmlDate);
@@ -115,7 +114,7 @@ protected:
     // Two units: a validation unit over a folder with a file of five records (every record type,
     // a JSON Pointer pair, U+0001 in the path and a description), a file without records, one
     // not done, and an error; then a well-formedness unit with a project selection.
-    void RunTwoUnits(LXercesValidatorOutput& log) {
+    void RunTwoUnits(LBatchLog& log) {
         LValidationBatchUnit validation;
         validation.SetValidatorKind(kValidatorXercesCSAX);
         validation.SetExternalSchema(u"/schemas/order.xsd");
@@ -448,7 +447,7 @@ TEST_F(BatchLog, SavesDuringTheRunKeepTwoFilesAndNeverChangeAVersionAReaderHolds
 // leaves it alone; a writer killed during the run leaves it unlocked, and the next run clears it.
 TEST_F(BatchLog, SparesOfKilledWritersAreRemovedAndThoseOfLiveOnesKept) {
     const auto path = m_dir / "log.xml";
-    auto saveTwice = [&](LXercesValidatorOutput& log) {
+    auto saveTwice = [&](LBatchLog& log) {
         LWellFormedBatchUnit unit;
         EXPECT_TRUE(log.BeginUnit(unit));
         LValidateResults results;
@@ -474,7 +473,7 @@ TEST_F(BatchLog, SparesOfKilledWritersAreRemovedAndThoseOfLiveOnesKept) {
         const int fd = open((m_dir / spares().front()).c_str(), O_RDONLY);
         EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
         close(fd);
-        EXPECT_EQ(LXercesValidatorOutput::RemoveStaleSpareFiles(U16Path(path)), 0);
+        EXPECT_EQ(LBatchLog::RemoveStaleSpareFiles(U16Path(path)), 0);
         EXPECT_EQ(spares().size(), 1u);
     }
     EXPECT_TRUE(spares().empty()); // the writer removes its own
@@ -493,7 +492,7 @@ TEST_F(BatchLog, SparesOfKilledWritersAreRemovedAndThoseOfLiveOnesKept) {
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_EQ(spares().size(), 1u);
     const std::string log = ReadFileBytes(path);
-    EXPECT_EQ(LXercesValidatorOutput::RemoveStaleSpareFiles(U16Path(path)), 1);
+    EXPECT_EQ(LBatchLog::RemoveStaleSpareFiles(U16Path(path)), 1);
     EXPECT_TRUE(spares().empty());
     EXPECT_EQ(ReadFileBytes(path), log);
 }
@@ -543,7 +542,7 @@ TEST(BatchLogSpares, OnlyStaleSparesOfTheLogAreRemoved) {
             fs::create_hard_link(file, dir / "kept-link");
         }
     }
-    EXPECT_EQ(LXercesValidatorOutput::RemoveStaleSpareFiles(U16Path(log)), 2);
+    EXPECT_EQ(LBatchLog::RemoveStaleSpareFiles(U16Path(log)), 2);
     for (const Case& c : cases)
         EXPECT_EQ(fs::exists(fs::symlink_status(dir / c.name)), !c.removed) << c.name;
     EXPECT_TRUE(fs::exists(log));
@@ -592,14 +591,14 @@ TEST(BatchLogNames, SideFilesAreNamedFromTheLogsFileName) {
         {u"C:\\logs\\run.log.xml", 1, "C:\\logs\\run.log_files1.xml"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(qv::U8(LXercesValidatorOutput::SideFilePath(c.log, c.counter)), c.side);
+        EXPECT_EQ(qv::U8(LBatchLog::SideFilePath(c.log, c.counter)), c.side);
 }
 
 TEST(BatchLogNames, TimesInTheCRuntimesFormOrTheXMLDateForm) {
     setenv("TZ", "UTC", 1);
     tzset();
-    EXPECT_EQ(qv::U8(LXercesValidatorOutput::FormatTime(kUnitTime, false)), "12/10/26 14:02:15");
-    EXPECT_EQ(qv::U8(LXercesValidatorOutput::FormatTime(kUnitTime, true)), "2026-12-10T14:02:15");
+    EXPECT_EQ(qv::U8(LBatchLog::FormatTime(kUnitTime, false)), "12/10/26 14:02:15");
+    EXPECT_EQ(qv::U8(LBatchLog::FormatTime(kUnitTime, true)), "2026-12-10T14:02:15");
     unsetenv("TZ");
     tzset();
 }

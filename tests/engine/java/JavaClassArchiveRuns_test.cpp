@@ -149,7 +149,7 @@ TEST(JavaClassArchiveRuns, ArchiveOfAnotherRuntimeIsRefused) {
     const fs::path mine = Files(cache)[0];
     // Handed to the other runtime under the name its own archive would have.
     const std::vector<std::string> classPath = ExpandJavaClassPath(
-        MakeJavaClassPath(u"", u"", qv::U16((qv::test::BuildDir() / "share/quorvin").string())));
+        MakeJavaClassPath(u"", qv::U16((qv::test::BuildDir() / "share/quorvin").string())));
     const std::string key = JavaClassArchiveKey(other, classPath);
     const fs::path foreign = cache / (key + mine.filename().string().substr(16));
     fs::rename(mine, foreign);

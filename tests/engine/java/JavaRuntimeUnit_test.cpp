@@ -162,9 +162,9 @@ TEST(JavaClassPath, SeparatorsSlashesAndWildcards) {
 }
 
 TEST(JavaClassPath, SaxonFirstOwnJarLast) {
-    EXPECT_EQ(MakeJavaClassPath(u"", u"/opt/json/*", u"/usr/share/quorvin/"),
-              u"/usr/share/java/Saxon-HE.jar:/opt/json/*:/usr/share/quorvin/quorvin-java.jar");
-    EXPECT_EQ(MakeJavaClassPath(u"/opt/saxon.jar", u"", u"/p"), u"/opt/saxon.jar:/p/quorvin-java.jar");
+    EXPECT_EQ(MakeJavaClassPath(u"", u"/usr/share/quorvin/"),
+              u"/usr/share/java/Saxon-HE.jar:/usr/share/quorvin/quorvin-java.jar");
+    EXPECT_EQ(MakeJavaClassPath(u"/opt/saxon.jar", u"/p"), u"/opt/saxon.jar:/p/quorvin-java.jar");
 }
 
 TEST(SaxonEngineWithoutJava, EverySlotAddsOneMessage) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,7 +9,6 @@
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 
-#include "engine/xml/LFileXMLFormatTarget.h"
 #include "engine/xml/LSAXParser.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LStringInputSource_Encoded.h"
@@ -262,35 +260,6 @@ bool Serialize(XMLFormatTarget& target, int elements) {
 }
 
 } // namespace
-
-TEST(FileFormatTarget, WritesAndReportsAFullDisk) {
-    qv::test::TempDir dir;
-    const auto path = dir / "out.xml";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    LFileXMLFormatTarget good(file);
-    EXPECT_TRUE(Serialize(good, 3));
-    EXPECT_TRUE(good.Finish());
-    EXPECT_FALSE(good.HasError());
-    ASSERT_EQ(std::fclose(file), 0);
-    const std::string written = qv::test::ReadFileBytes(path);
-    EXPECT_NE(written.find("<root><item>some text to fill the output</item>"), std::string::npos) << written;
-
-    for (int elements : {1, 5000}) {
-        std::FILE* full = std::fopen("/dev/full", "wb");
-        ASSERT_NE(full, nullptr);
-        LFileXMLFormatTarget target(full);
-        Serialize(target, elements);
-        EXPECT_FALSE(target.Finish()) << elements;
-        EXPECT_NE(U8(target.GetErrorText()).find("No space left on device"), std::string::npos)
-            << U8(target.GetErrorText());
-        std::fclose(full);
-    }
-
-    LFileXMLFormatTarget none;
-    EXPECT_FALSE(none.Finish());
-    EXPECT_TRUE(none.HasError());
-}
 
 TEST(StringFormatTarget, CollectsPiecesInOrder) {
     LStringXMLFormatTarget target;

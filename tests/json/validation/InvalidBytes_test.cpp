@@ -13,8 +13,8 @@
 #include "json/convert/JSONToXML.h"
 #include "json/convert/LCSVOutputFromJSON.h"
 #include "json/format/JSONFormat.h"
+#include "json/validation/LJSONSchemaFileValidator.h"
 #include "json/validation/LJSONValidator.h"
-#include "json/validation/LJSONValidatorJava.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ TEST(JSONInvalidBytes, SchemaValidationRefusesThemWithTheirPlace) {
     };
     for (const SchemaCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LJSONValidatorJava validator;
+        LJSONSchemaFileValidator validator;
         LValidateItem item;
         item.m_path = U16Path(dir / c.instance);
         item.m_externalSchema = U16Path(dir / c.schema);
@@ -144,7 +144,7 @@ TEST(JSONInvalidBytes, SchemaValidationRefusesThemWithTheirPlace) {
         }
     }
     // The check of a schema document itself.
-    LJSONValidatorJava validator;
+    LJSONSchemaFileValidator validator;
     LValidateItem item;
     item.m_path = U16Path(dir / "bad-schema.json");
     auto results = validator.ValidateSchema(item);

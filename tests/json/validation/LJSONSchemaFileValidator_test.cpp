@@ -9,7 +9,7 @@
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
-#include "json/validation/LJSONValidatorJava.h"
+#include "json/validation/LJSONSchemaFileValidator.h"
 
 using qv::U16;
 using qv::U8;
@@ -46,14 +46,14 @@ public:
 
 } // namespace
 
-TEST(LJSONValidatorJava, ValidatesFilesWithRelativeSchemaAndSiblingReference) {
+TEST(LJSONSchemaFileValidator, ValidatesFilesWithRelativeSchemaAndSiblingReference) {
     TempDir dir;
     WriteFileBytes(dir / "data" / "doc.json", R"({"a": 1, "b": "x", "c": [1, "y"]})");
     WriteFileBytes(dir / "data" / "schemas" / "main.json",
                    R"({"properties":{"a":{"type":"string"},"b":{"$ref":"common.json#/definitions/short"},
                        "c":{"items":{"oneOf":[{"type":"string"},{"type":"integer","minimum":5}]}}}})");
     WriteFileBytes(dir / "data" / "schemas" / "common.json", R"({"definitions":{"short":{"maxLength":0}}})");
-    LJSONValidatorJava validator;
+    LJSONSchemaFileValidator validator;
     LValidateItem item;
     item.m_path = U16Path(dir / "data" / "doc.json");
     item.m_externalSchema = u"schemas/main.json";
@@ -90,11 +90,11 @@ TEST(LJSONValidatorJava, ValidatesFilesWithRelativeSchemaAndSiblingReference) {
     EXPECT_EQ(results->GetCount(), 0u);
 }
 
-TEST(LJSONValidatorJava, GeneralMessagesAndFileProblems) {
+TEST(LJSONSchemaFileValidator, GeneralMessagesAndFileProblems) {
     TempDir dir;
     WriteFileBytes(dir / "bad.json", "{\"a\": 1,}");
     WriteFileBytes(dir / "s.json", "{\"type\": \"object\"}");
-    LJSONValidatorJava validator;
+    LJSONSchemaFileValidator validator;
     LValidateItem item;
     item.m_path = U16Path(dir / "bad.json");
     item.m_externalSchema = U16Path(dir / "s.json");
@@ -132,7 +132,7 @@ TEST(LJSONValidatorJava, GeneralMessagesAndFileProblems) {
 // pattern whose matching is given up at its limit) says nothing of the instance: it is not
 // checked, and the general message says why; the engine's messages stay the records. A schema
 // that applies gives its verdict.
-TEST(LJSONValidatorJava, SchemasThatCannotBeAppliedLeaveTheInstanceNotChecked) {
+TEST(LJSONSchemaFileValidator, SchemasThatCannotBeAppliedLeaveTheInstanceNotChecked) {
     const std::string backtracking = R"({"a": ")" + std::string(60, 'a') + R"(!"})";
     const struct {
         const char* name;
@@ -165,7 +165,7 @@ TEST(LJSONValidatorJava, SchemasThatCannotBeAppliedLeaveTheInstanceNotChecked) {
         SCOPED_TRACE(c.name);
         WriteFileBytes(dir / "doc.json", c.instance);
         WriteFileBytes(dir / "schema.json", c.schema);
-        LJSONValidatorJava validator;
+        LJSONSchemaFileValidator validator;
         LValidateItem item;
         item.m_path = U16Path(dir / "doc.json");
         item.m_externalSchema = U16Path(dir / "schema.json");
@@ -186,13 +186,13 @@ TEST(LJSONValidatorJava, SchemasThatCannotBeAppliedLeaveTheInstanceNotChecked) {
     }
 }
 
-TEST(LJSONValidatorJava, ReadsOpenDocumentsThroughTheLoader) {
+TEST(LJSONSchemaFileValidator, ReadsOpenDocumentsThroughTheLoader) {
     FakeLoader loader;
     loader.open[u"/open/doc.json"] = u"{\"n\": \"text\"}";
     loader.open[u"/open/schema.json"] = u"{\"$schema\":\"http://json-schema.org/draft-06/"
                                         u"schema#\",\"properties\":{\"n\":{\"$ref\":\"types.json\"}}}";
     loader.open[u"/open/types.json"] = u"{\"type\":\"number\",\"examples\":[1]}";
-    LJSONValidatorJava validator;
+    LJSONSchemaFileValidator validator;
     validator.Init(nullptr, &loader, false);
     LValidateItem item;
     item.m_path = u"/open/doc.json";
@@ -206,9 +206,9 @@ TEST(LJSONValidatorJava, ReadsOpenDocumentsThroughTheLoader) {
     EXPECT_EQ(validator.GetRunningResults(), results.get());
 }
 
-TEST(LJSONValidatorJava, ChecksSchemaDocuments) {
+TEST(LJSONSchemaFileValidator, ChecksSchemaDocuments) {
     std::u16string text = u"{\"properties\":{\"a\":{\"type\":\"strin\",\"minimum\":\"0\"}},\"foo\":1}";
-    LJSONValidatorJava validator;
+    LJSONSchemaFileValidator validator;
     LValidateItem item;
     item.m_path = u"/x/schema.json";
     item.m_text = &text;
@@ -229,7 +229,7 @@ TEST(LJSONValidatorJava, ChecksSchemaDocuments) {
 
 // Files are parsed from their bytes when they are UTF-8 JSON, else as text: either way a file
 // gets what its text gets when an editor hands it over.
-TEST(LJSONValidatorJava, FilesGetWhatTheirTextGets) {
+TEST(LJSONSchemaFileValidator, FilesGetWhatTheirTextGets) {
     TempDir dir;
     WriteFileBytes(dir / "s.json",
                    R"({"type": "object", "properties": {"n": {"type": "integer", "maximum": 3},
@@ -247,15 +247,15 @@ TEST(LJSONValidatorJava, FilesGetWhatTheirTextGets) {
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
         WriteFileBytes(dir / name, bytes);
-        LJSONValidatorJava fromFile;
+        LJSONSchemaFileValidator fromFile;
         LValidateItem item;
         item.m_path = U16Path(dir / name);
         item.m_externalSchema = U16Path(dir / "s.json");
         const auto file = fromFile.Validate(item);
         std::u16string text, error;
-        LJSONValidatorJava reader;
+        LJSONSchemaFileValidator reader;
         ASSERT_TRUE(reader.LoadValidatorText(item.m_path, text, error)) << U8(error);
-        LJSONValidatorJava fromText;
+        LJSONSchemaFileValidator fromText;
         item.m_text = &text;
         const auto given = fromText.Validate(item);
         EXPECT_EQ(Records(*file), Records(*given));
@@ -268,7 +268,7 @@ TEST(LJSONValidatorJava, FilesGetWhatTheirTextGets) {
 // References to https addresses reach local copies through the user catalog: a "uri" entry for
 // one document, a "rewriteURI" entry for a folder of them (nothing is fetched). Without the
 // catalog the reference is unresolvable; a saved catalog keeps both kinds of entry.
-TEST(LJSONValidatorJava, CatalogEntriesMapReferencedAddressesToLocalFiles) {
+TEST(LJSONSchemaFileValidator, CatalogEntriesMapReferencedAddressesToLocalFiles) {
     TempDir dir;
     WriteFileBytes(
         dir / "copies" / "types.json",
@@ -287,7 +287,7 @@ TEST(LJSONValidatorJava, CatalogEntriesMapReferencedAddressesToLocalFiles) {
     catalog.SetUserCatalogPath(U16Path(dir / "catalog.xml"));
     ASSERT_TRUE(catalog.Load());
     for (const char* name : {"good.json", "bad.json"}) {
-        LJSONValidatorJava validator;
+        LJSONSchemaFileValidator validator;
         validator.Init(&catalog, nullptr, false);
         LValidateItem item;
         item.m_path = U16Path(dir / name);
@@ -296,7 +296,7 @@ TEST(LJSONValidatorJava, CatalogEntriesMapReferencedAddressesToLocalFiles) {
         EXPECT_TRUE(results->m_done) << name << ": " << U8(results->m_generalMessage);
         EXPECT_EQ(results->m_valid, std::string(name) == "good.json") << name << "\n" << Records(*results);
     }
-    LJSONValidatorJava without;
+    LJSONSchemaFileValidator without;
     LValidateItem item;
     item.m_path = U16Path(dir / "good.json");
     item.m_externalSchema = U16Path(dir / "schema.json");

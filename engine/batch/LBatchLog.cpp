@@ -1,4 +1,4 @@
-#include "engine/batch/LXercesValidatorOutput.h"
+#include "engine/batch/LBatchLog.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -78,21 +78,21 @@ std::int64_t SystemClock() {
 
 } // namespace
 
-LXercesValidatorOutput::LXercesValidatorOutput(DOMDocument* document)
+LBatchLog::LBatchLog(DOMDocument* document)
     : m_document(document), m_clock(SystemClock), m_writer(std::make_unique<qv::batch::BatchXMLWriter>()),
       m_saver(std::make_unique<qv::batch::GrowingFileSaver>()) {}
 
-LXercesValidatorOutput::~LXercesValidatorOutput() {
+LBatchLog::~LBatchLog() {
     // A run that never reached its final write leaves the side file that was there.
     CloseSideFile(false);
 }
 
-int LXercesValidatorOutput::RemoveStaleSpareFiles(const std::u16string& logPath) {
+int LBatchLog::RemoveStaleSpareFiles(const std::u16string& logPath) {
     // Every version of a log, saved during the run or not, starts with its XML declaration.
     return qv::batch::GrowingFileSaver::RemoveStaleSpares(logPath, "<?xml ");
 }
 
-std::u16string LXercesValidatorOutput::SideFilePath(std::u16string_view logPath, std::int32_t counter) {
+std::u16string LBatchLog::SideFilePath(std::u16string_view logPath, std::int32_t counter) {
     std::u16string folder;
     const std::u16string name = SplitPath(logPath, folder);
     const std::u16string mark = u"_files" + qv::Utf8ToUtf16(std::to_string(counter));
@@ -102,7 +102,7 @@ std::u16string LXercesValidatorOutput::SideFilePath(std::u16string_view logPath,
     return folder + name.substr(0, dot) + mark + name.substr(dot);
 }
 
-std::u16string LXercesValidatorOutput::FormatTime(std::int64_t seconds, bool xmlDate) {
+std::u16string LBatchLog::FormatTime(std::int64_t seconds, bool xmlDate) {
     const std::time_t time = static_cast<std::time_t>(seconds);
     std::tm local{};
     if (!localtime_r(&time, &local))
@@ -113,7 +113,7 @@ std::u16string LXercesValidatorOutput::FormatTime(std::int64_t seconds, bool xml
     return qv::Utf8ToUtf16(std::string_view(text, length));
 }
 
-bool LXercesValidatorOutput::BeginUnit(const LBatchUnit& unit) {
+bool LBatchLog::BeginUnit(const LBatchUnit& unit) {
     if (!m_document || !m_root)
         return false;
     DOMElement* element = nullptr;
@@ -217,7 +217,7 @@ bool LXercesValidatorOutput::BeginUnit(const LBatchUnit& unit) {
     return true;
 }
 
-DOMElement* LXercesValidatorOutput::CreateFileElement(const LValidateResults& results) {
+DOMElement* LBatchLog::CreateFileElement(const LValidateResults& results) {
     DOMElement* file = m_document->createElement(u"file");
     SetTextAttribute(file, u"path", results.m_path);
     file->setAttribute(u"done", BoolText(results.m_done));
@@ -316,7 +316,7 @@ void AppendTextElement(std::string& out, std::string_view indent, const char* na
 
 } // namespace
 
-bool LXercesValidatorOutput::AppendFileText(const LValidateResults& results, std::string& out) const {
+bool LBatchLog::AppendFileText(const LValidateResults& results, std::string& out) const {
     const std::uint32_t count = results.GetCount();
     const bool withResults = !m_omitResults && count > 0;
     const std::uint32_t logged = !withResults ? 0
@@ -379,7 +379,7 @@ bool LXercesValidatorOutput::AppendFileText(const LValidateResults& results, std
     return true;
 }
 
-bool LXercesValidatorOutput::AddResult(const LValidateResults& results) {
+bool LBatchLog::AddResult(const LValidateResults& results) {
     if (!m_currentUnit)
         return false;
     // Kept as text alone, the entry costs no elements that nobody reads.
@@ -398,7 +398,7 @@ bool LXercesValidatorOutput::AddResult(const LValidateResults& results) {
     return AppendEntry(file);
 }
 
-bool LXercesValidatorOutput::ReportError(const std::u16string& text) {
+bool LBatchLog::ReportError(const std::u16string& text) {
     if (!m_currentUnit)
         return false;
     DOMElement* error = nullptr;
@@ -417,7 +417,7 @@ bool LXercesValidatorOutput::ReportError(const std::u16string& text) {
     return AppendEntry(error);
 }
 
-bool LXercesValidatorOutput::AppendEntry(DOMElement* entry) {
+bool LBatchLog::AppendEntry(DOMElement* entry) {
     if (!m_useXInclude) {
         m_currentUnit->appendChild(entry);
         if (m_textValid && !m_writer->Append(entry, 2, m_unitText))
@@ -443,7 +443,7 @@ bool LXercesValidatorOutput::AppendEntry(DOMElement* entry) {
     return true;
 }
 
-bool LXercesValidatorOutput::SideFileFailed(const std::u16string& reason) {
+bool LBatchLog::SideFileFailed(const std::u16string& reason) {
     if (m_failedSideFile.empty() && m_sideFileError.empty()) {
         m_failedSideFile = m_currentSideFile;
         m_sideFileError = reason;
@@ -451,7 +451,7 @@ bool LXercesValidatorOutput::SideFileFailed(const std::u16string& reason) {
     return false;
 }
 
-void LXercesValidatorOutput::CloseSideFile(bool keep) {
+void LBatchLog::CloseSideFile(bool keep) {
     if (!m_sideFile)
         return;
     const std::unique_ptr<qv::AtomicFile> file = std::move(m_sideFile);
@@ -469,7 +469,7 @@ void LXercesValidatorOutput::CloseSideFile(bool keep) {
         SideFileFailed(file->ErrorText());
 }
 
-bool LXercesValidatorOutput::ComposeLog(bool trailingEmptyFile, std::vector<std::string_view>& pieces) {
+bool LBatchLog::ComposeLog(bool trailingEmptyFile, std::vector<std::string_view>& pieces) {
     pieces.clear();
     if (m_textValid && m_currentUnit) {
         // Written piece by piece: the log is never copied whole.
@@ -494,9 +494,8 @@ bool LXercesValidatorOutput::ComposeLog(bool trailingEmptyFile, std::vector<std:
     return ok;
 }
 
-bool LXercesValidatorOutput::WriteBytes(const std::u16string& path,
-                                        const std::vector<std::string_view>& pieces, bool sync,
-                                        std::u16string& errorText) {
+bool LBatchLog::WriteBytes(const std::u16string& path, const std::vector<std::string_view>& pieces, bool sync,
+                           std::u16string& errorText) {
     qv::AtomicFile file;
     file.SetSync(sync);
     bool ok = file.Open(path);
@@ -508,7 +507,7 @@ bool LXercesValidatorOutput::WriteBytes(const std::u16string& path,
     return false;
 }
 
-bool LXercesValidatorOutput::Save(const std::u16string& path) {
+bool LBatchLog::Save(const std::u16string& path) {
     if (!m_document || !m_currentUnit)
         return true;
     // The final write says why.
@@ -529,7 +528,7 @@ bool LXercesValidatorOutput::Save(const std::u16string& path) {
     return false;
 }
 
-bool LXercesValidatorOutput::WriteLog(const std::u16string& path, std::u16string& errorText) {
+bool LBatchLog::WriteLog(const std::u16string& path, std::u16string& errorText) {
     if (!m_document) {
         errorText = u"There is no log document.";
         return false;

@@ -14,7 +14,7 @@
 // keep reading and writing it; validation no longer uses it.
 inline constexpr char16_t kJSONSchemaValidatorClassPathSetting[] = u"JSONSchemaValidatorClassPath";
 
-class LJSONValidatorJava : public LJSONValidatorBase {
+class LJSONSchemaFileValidator : public LJSONValidatorBase {
 public:
     // The item's path is the instance, its external schema the schema (relative: to the
     // instance's folder). Returns LJSONValidatorResults.

@@ -1,4 +1,4 @@
-#include "json/validation/LJSONValidatorJava.h"
+#include "json/validation/LJSONSchemaFileValidator.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -108,7 +108,7 @@ struct FileStamp {
 
 // A schema file parsed and compiled, with the stamps of every file it read.
 struct CompiledSchemaFile {
-    LJSONValidatorJava* reader = nullptr; // the validator whose check uses it now
+    LJSONSchemaFileValidator* reader = nullptr; // the validator whose check uses it now
     std::unique_ptr<LJSONDocument> schema;
     LJSONSchemaValidator validator; // keeps the documents and their compiled schemas
     std::vector<FileStamp> stamps;
@@ -201,8 +201,8 @@ std::u16string SchemaURI(const std::u16string& schemaPath) {
 
 } // namespace
 
-bool LJSONValidatorJava::LoadValidatorText(const std::u16string& path, std::u16string& text,
-                                           std::u16string& errorText, int* readCode) {
+bool LJSONSchemaFileValidator::LoadValidatorText(const std::u16string& path, std::u16string& text,
+                                                 std::u16string& errorText, int* readCode) {
     if (m_loader)
         return m_loader->LoadDocumentText(path, text, errorText, false, -1);
     std::uint64_t size = 0;
@@ -223,7 +223,7 @@ bool LJSONValidatorJava::LoadValidatorText(const std::u16string& path, std::u16s
     return read;
 }
 
-std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& item) {
+std::unique_ptr<LValidateResults> LJSONSchemaFileValidator::Validate(LValidateItem& item) {
     // The item's time-out counts from here: reading and parsing are part of the check.
     const auto start = std::chrono::steady_clock::now();
     auto results = std::make_unique<LJSONValidatorResults>();
@@ -334,7 +334,7 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
     return results;
 }
 
-std::unique_ptr<LJSONValidatorResults> LJSONValidatorJava::ValidateSchema(LValidateItem& item) {
+std::unique_ptr<LJSONValidatorResults> LJSONSchemaFileValidator::ValidateSchema(LValidateItem& item) {
     const auto start = std::chrono::steady_clock::now();
     auto results = std::make_unique<LJSONValidatorResults>();
     m_runningResults = results.get();

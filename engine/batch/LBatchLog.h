@@ -29,7 +29,7 @@ class BatchXMLWriter;
 class GrowingFileSaver;
 } // namespace qv::batch
 
-class LXercesValidatorOutput : public LValidatorOutputBase {
+class LBatchLog : public LValidatorOutputBase {
 public:
     // Seconds since 1970.
     using Clock = std::function<std::int64_t()>;
@@ -38,8 +38,8 @@ public:
     using WriteCheck = std::function<std::u16string(const std::u16string& path, bool save)>;
 
     // The document (and later the root element) stay the caller's.
-    explicit LXercesValidatorOutput(xercesc::DOMDocument* document);
-    ~LXercesValidatorOutput() override;
+    explicit LBatchLog(xercesc::DOMDocument* document);
+    ~LBatchLog() override;
 
     // The element that receives the units (the document element `log`).
     void SetRootElement(xercesc::DOMElement* root) { m_root = root; }
