@@ -83,10 +83,11 @@ inline constexpr LRule EditorView = EditorDocument && HasView;
 inline constexpr LRule EditorDocumentNotLarge = EditorDocument && !InLargeFileView;
 // An editor document a check reads: the large-file view checks only while it does not edit.
 inline constexpr LRule CheckableDocument = EditorDocument && !(InLargeFileView && LargeFileEditing);
-// What the XML checks read: the document, the viewer's file, or the File Explorer's selection
-// holding a file, one folder, or nothing (the folder shown), through the page's own commands.
+// What the XML checks read: the document, the viewer's file (none: nothing to check), or the File
+// Explorer's selection holding a file, one folder, or nothing (the folder shown), through the
+// page's own commands.
 inline constexpr LRule XMLCheckTarget =
-    PageHasOwnCommands && (CheckableDocument || OnLargeFileViewer ||
+    PageHasOwnCommands && (CheckableDocument || (OnLargeFileViewer && ViewerHasFile) ||
                            (OnExplorer && (NothingSelected || SelectionHasFile)) || ExplorerOneFolder);
 // An editor document the JSON menu acts on (the large-file view has no JSON tools).
 inline constexpr LRule JSONMenuDocument = EditorDocumentNotLarge && !XMLByRecord;

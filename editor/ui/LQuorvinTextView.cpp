@@ -890,7 +890,7 @@ bool LQuorvinTextView::CanCopy() {
 }
 
 bool LQuorvinTextView::CanPaste() {
-    return qv::ui::AskWhetherPastePossible([this] { return m_component->CanPaste(); });
+    return !m_component->GetReadOnly() && qv::ui::ClipboardOffersText();
 }
 
 void LQuorvinTextView::Undo() {

@@ -130,7 +130,7 @@ bool LQuorvinXPathPane::IsEditCommandEnabled(int commandId) const {
     case kCut:
         return m_editor->GetSelectionEnd() > m_editor->GetSelectionStart();
     case kPaste:
-        return qv::ui::AskWhetherPastePossible([this] { return m_editor->CanPaste(); });
+        return !m_editor->GetReadOnly() && qv::ui::ClipboardOffersText();
     case kSelectAll:
         return true;
     case kUndo:

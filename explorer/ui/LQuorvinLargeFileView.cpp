@@ -165,8 +165,7 @@ bool LQuorvinLargeFileView::CanCopy() {
 }
 
 bool LQuorvinLargeFileView::CanPaste() {
-    return m_window->CanEdit() &&
-           qv::ui::AskWhetherPastePossible([this] { return m_window->GetText()->CanPaste(); });
+    return m_window->CanEdit() && !m_window->GetText()->GetReadOnly() && qv::ui::ClipboardOffersText();
 }
 
 void LQuorvinLargeFileView::Undo() {

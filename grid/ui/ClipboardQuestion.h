@@ -1,15 +1,12 @@
-// Whether there is text to paste: asked of the clipboard's owner, in a loop of wx's own that waits
-// for the answer and lets only clipboard events through while it runs timers and GLib's sources.
-// A second question from inside that loop (an update handler reached from a timer's pump) would
-// trip wx's reentrancy check; it gets the last answer instead.
+// Whether the clipboard offers text, for Paste's state. A question to the clipboard's owner that
+// waits for the answer runs a loop of wx's own until the owner answers: an owner that never does
+// would hold the window for good, and a second question from inside that loop (a timer's update
+// handler) trips wx's reentrancy check. Paste's state is asked at every update, so it asks without
+// waiting and gives the last answer meanwhile; the windows update again when the answer comes.
 #pragma once
-
-#include <functional>
 
 namespace qv::ui {
 
-// ask: the control's own CanPaste. The last answer while a question is open or a restricted
-// wait runs.
-bool AskWhetherPastePossible(const std::function<bool()>& ask);
+bool ClipboardOffersText();
 
 } // namespace qv::ui

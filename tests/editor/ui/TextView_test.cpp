@@ -4,11 +4,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
 #include <wx/fontenum.h>
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "editor/core/LJSONLexer.h"
@@ -774,26 +774,22 @@ TEST_F(GotoLineDialog, TakesLinesFrom1To999999999) {
 
 } // namespace
 
-// "Can paste?" waits for the clipboard's owner in a loop that runs timers. A timer that asks again
-// from inside that wait (an update handler under a pump) gets the last answer at once instead of a
-// second question, which wx refuses as reentrancy.
-TEST_F(TextView, APasteQuestionAskedInsideAnotherGetsTheLastAnswer) {
-    qv::test::gui::XClipboardOwner owner;
-    ASSERT_TRUE(owner.ok());
-    bool askedInside = false;
-    bool insideAnswer = true;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (askedInside || !owner.WaitForRequest(0ms))
-            return;
-        askedInside = true;
-        insideAnswer = m_view.CanPaste();
+// Paste's state never waits for the clipboard's owner: with an owner that does not answer, the view
+// answers at once with the last answer however often it is asked (waiting, it held the window
+// for good, and a question from a timer inside the wait tripped wx's reentrancy check); the
+// answer is taken in when it comes.
+TEST_F(TextView, PastesStateNeverWaitsForTheClipboardsOwner) {
+    {
+        qv::test::gui::XClipboardOwner owner;
+        ASSERT_TRUE(owner.ok());
+        EXPECT_FALSE(m_view.CanPaste()) << "no answer yet";
+        ASSERT_TRUE(RunUntil([&] { return owner.WaitForRequest(0ms); })) << "the owner was never asked";
+        for (int i = 0; i < 100; ++i)
+            ASSERT_FALSE(m_view.CanPaste()) << "the last answer while the question is open";
         owner.RefuseRequest();
-    });
-    timer.Start(10);
-    const bool answer = m_view.CanPaste();
-    timer.Stop();
-    ASSERT_TRUE(askedInside) << "the owner was never asked";
-    EXPECT_FALSE(insideAnswer) << "no answer had come yet: the last one, nothing to paste";
-    EXPECT_FALSE(answer) << "the owner offered nothing";
+    }
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("pasted"));
+    wxTheClipboard->Close();
+    EXPECT_TRUE(RunUntil([&] { return m_view.CanPaste(); })) << "the program's own text on the clipboard";
 }
