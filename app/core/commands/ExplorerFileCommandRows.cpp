@@ -1,7 +1,7 @@
 // The File Explorer's file commands (LAppExplorerFileCommands binds them), in the File Explorer
 // menu and the list's context menu (menu 143); Delete is also the list's own Del key (no
 // accelerator here: Del belongs to the editor elsewhere).
-#include "app/core/ExplorerFileCommands.h"
+#include "grid/core/CommandIds.h"
 
 #include "app/core/CommandRules.h"
 #include "app/core/commands/CommandRows.h"

@@ -13,12 +13,12 @@
 #include "app/core/EditorViewCommands.h"
 #include "app/core/EngineCommands.h"
 #include "app/core/ExplorerCommandIds.h"
-#include "app/core/ExplorerFileCommands.h"
 #include "app/core/HelpAndExamples.h"
 #include "app/core/SchemaTools.h"
 #include "app/core/SignCommands.h"
 #include "app/core/ToolbarLayout.h"
 #include "editor/core/XMLCommands.h"
+#include "grid/core/CommandIds.h"
 #include "grid/core/LGridDocumentController.h"
 #include "tests/app/core/CommandStates.h"
 
