@@ -38,7 +38,7 @@ std::vector<LSelectedEntry> LAppExplorerFileCommands::CopySelection() const {
 }
 
 bool LAppExplorerFileCommands::CanChangeFiles() const {
-    return m_frame && m_explorer.GetList() && !m_runHost.GetRunGuard().IsRunning();
+    return m_frame && m_explorer.GetList();
 }
 
 void LAppExplorerFileCommands::OnDelete(wxCommandEvent&) {

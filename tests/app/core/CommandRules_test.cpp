@@ -248,6 +248,21 @@ TEST(CommandRules, EveryRuleAnswersAsTheTableSaysInEachState) {
     }
 }
 
+// What changes or runs over the explorer's files is off while a run over them goes, in a state
+// where it is on otherwise.
+TEST(CommandRules, ExplorerRunsShutTheCommandsThatWouldRunBesideThem) {
+    const LDocumentCommandState file = Explorer(1, true, false);
+    const LDocumentCommandState running = With(file, [](auto& s) { s.explorerRunGoing = true; });
+    for (int id : {cmd::kExplorerNewFolder, cmd::kExplorerCopy, cmd::kExplorerDelete, cmd::kGenerateSchemaDoc,
+                   cmd::kValidateWithSchema, cmd::kValidateW3CSchema, cmd::kSchematron,
+                   cmd::kGetSchematronStylesheet, cmd::kGetSchematronPreprocessed, cmd::kTransformXSL}) {
+        EXPECT_TRUE(UpdateByRule(id, file)->enabled) << id;
+        EXPECT_FALSE(UpdateByRule(id, running)->enabled) << id << " while a run goes";
+    }
+    // Reading the selection changes nothing: Copy path stays.
+    EXPECT_TRUE(UpdateByRule(cmd::kCopyPathToClipboard, running)->enabled);
+}
+
 // The rules join their tests as written, each operator over the two rules it joins.
 TEST(CommandRules, TestsJoinWithAndOrNot) {
     const LDocumentCommandState xmlText = Editor(View::Text, Format::XML);
