@@ -9,12 +9,11 @@
 #include "app/core/EditorViewCommands.h"
 #include "app/core/EngineCommands.h"
 #include "app/core/ExplorerCommandIds.h"
-#include "app/core/ExplorerFileCommands.h"
 #include "app/core/SchemaTools.h"
 #include "app/core/ToolbarLayout.h"
 #include "app/core/commands/CommandRows.h"
-#include "editor/core/JSONSchemaViewCommands.h"
 #include "editor/core/XMLCommands.h"
+#include "grid/core/CommandIds.h"
 #include "grid/core/LGridDocumentController.h"
 
 namespace {

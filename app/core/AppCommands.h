@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "grid/core/CommandIds.h"
+
 // The menus of the menu bar, in order.
 enum class LMenu { None, File, Edit, View, XML, JSON, FileExplorer, Tools, Help };
 // The toolbars a command can sit on.
@@ -119,41 +121,7 @@ struct LCommandInfo {
     LEnablingGlue glue = LEnablingGlue::None;
 };
 
-namespace cmd {
-// Standard commands of the class library the program was first written on.
-inline constexpr int kEditClear = 57632;
-inline constexpr int kEditCopy = 57634;
-inline constexpr int kEditCut = 57635;
-inline constexpr int kEditPaste = 57637;
-inline constexpr int kEditSelectAll = 57642;
-inline constexpr int kEditUndo = 57643;
-inline constexpr int kEditRedo = 57644;
-inline constexpr int kAppAbout = 57664;
-inline constexpr int kAppExit = 57665;
-inline constexpr int kFirstEditCommand = 57632;
-inline constexpr int kLastEditCommand = 57644;
-
-// View toggles of the toolbars and panes.
-inline constexpr int kViewMainToolbar = 59392;
-inline constexpr int kViewStatusBar = 59393;
-inline constexpr int kViewCertificatesToolbar = 59394;
-inline constexpr int kViewResultsPane = 59650;
-inline constexpr int kViewFindReplacePane = 59651;
-inline constexpr int kViewQuickAssocPane = 59652;
-inline constexpr int kViewXPathPane = 59653;
-inline constexpr int kViewPreviewPane = 59654;
-
-// The editor context menu's "Select all": the edit command's select all.
-inline constexpr int kEditSelectAllText = 32919;
-
-// Opens the Options on its certificates page.
-inline constexpr int kCertificateSettings = 32929;
-// One button per certificate marked for the toolbar.
-inline constexpr int kFirstCertificateButton = 32930;
-inline constexpr int kLastCertificateButton = 33000;
-} // namespace cmd
-
-// Window ids must stay below 32767: command numbers above it (32801-33105, 57344 upward) are
+// Window ids must stay below 32767: command numbers above it (32767-35999, 57344 upward) are
 // shifted into two bands of their own, 12767-15999 and 17344-25535. Ids below it stay as they are.
 struct LCommandIdBand {
     int first; // command numbers first..last

@@ -8,11 +8,9 @@
 #include <string>
 #include <string_view>
 
-class LBatchSettings;
+#include "grid/core/CommandIds.h"
 
-namespace cmd {
-inline constexpr int kConfigureBatch = 240;
-} // namespace cmd
+class LBatchSettings;
 
 inline constexpr std::u16string_view kBatchSettingsTempName = u"quorvin_tmp_settings.xml";
 inline constexpr std::u16string_view kAltovaNotAvailableMessage = u"AltovaXML is not available!";

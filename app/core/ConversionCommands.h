@@ -13,6 +13,7 @@
 
 #include "app/core/StylesheetStep.h"
 #include "engine/util/TextFiles.h"
+#include "grid/core/CommandIds.h"
 #include "json/convert/LJSON2CSVOptions.h"
 #include "json/convert/LXML2JSONOptions.h"
 #include "json/csv/LCSV2OutputBase.h"
@@ -21,17 +22,6 @@ class LCSVReader;
 struct JSONNameRenames;
 class LValidateResults;
 class LXSLEngine;
-
-namespace cmd {
-inline constexpr int kConvertXMLToJSON = 241;
-inline constexpr int kConvertJSONToXML = 243;
-inline constexpr int kConvertCSV = 288;
-inline constexpr int kConvertJSONToCSV = 291;
-inline constexpr int kPrettyPrintJSON = 33020;
-inline constexpr int kRemoveJSONWhitespace = 33021;
-inline constexpr int kApplyStylesheetToJSON = 33022;
-inline constexpr int kCopyJSONPointer = 33023;
-} // namespace cmd
 
 // ---- output names ------------------------------------------------------------------------------
 

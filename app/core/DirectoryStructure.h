@@ -5,13 +5,9 @@
 #include <cstdint>
 #include <string>
 
-class WSFileStorage;
+#include "grid/core/CommandIds.h"
 
-namespace cmd {
-inline constexpr int kDirectoryStructureFolder = 32810;
-inline constexpr int kDirectoryStructureList = 32811;
-inline constexpr int kDirectoryStructureSelection = 32812;
-} // namespace cmd
+class WSFileStorage;
 
 // Asks for the target ("Save XML directory file"; the dialog asks before replacing a file) and
 // writes the storage's listing there in one piece, so a failed write leaves an earlier file

@@ -1,6 +1,6 @@
-// The document commands of the File menu and the explorer: their numbers, the templates of the
-// New commands, the main window's state the rows' enabling rules read (selected page, active
-// document, explorer selection) and their evaluation.
+// The document commands of the File menu and the explorer: the templates of the New commands,
+// the main window's state the rows' enabling rules read (selected page, active document,
+// explorer selection) and their evaluation.
 #pragma once
 
 #include <optional>
@@ -10,40 +10,7 @@
 #include "app/core/AppCommands.h"
 #include "app/core/MainWindowLayout.h"
 #include "editor/core/DocumentKinds.h"
-
-namespace cmd {
-inline constexpr int kFileNew = 33003;
-inline constexpr int kFileNewXML = 33014;
-inline constexpr int kFileNewSchematron = 33015;
-inline constexpr int kFileNewJSON = 33016;
-inline constexpr int kFileNewJSONSchema = 33103;
-inline constexpr int kFileNewJSONLD = 33104;
-inline constexpr int kFileOpenSelected = 32800;
-inline constexpr int kFileOpen = 33002;
-inline constexpr int kFirstRecentFile = 57616;
-inline constexpr int kLastRecentFile = 57631;
-inline constexpr int kOpenInLargeFileViewer = 238;
-inline constexpr int kOpenInLargeFileViewerDialog = 242;
-inline constexpr int kFileReload = 33013;
-inline constexpr int kFileSave = 32802;
-inline constexpr int kFileSaveAs = 32910;
-inline constexpr int kFileClose = 32803;
-inline constexpr int kFileCloseAll = 33112;
-inline constexpr int kOpenCurrentPath = 239;
-inline constexpr int kExplorerSelectAll = 32815;
-inline constexpr int kExplorerInvertSelection = 32816;
-inline constexpr int kOpenAssignedSchema = 33031;
-inline constexpr int kReloadEntryHelpers = 33040;
-inline constexpr int kDisplayJSONPointer = 33024;
-// The checks and their results.
-inline constexpr int kValidate = 32804;
-inline constexpr int kCheckXMLWellFormed = 32913;
-inline constexpr int kCheckJSONWellFormed = 32920;
-inline constexpr int kValidateJSONSchema = 33017;
-inline constexpr int kCopyResultsAsXML = 33042;
-// Posted to the main window when documents changed on disk.
-inline constexpr int kPromptReloadChanged = 33105;
-} // namespace cmd
+#include "grid/core/CommandIds.h"
 
 // What a New command opens: the display name, the text (empty: the view's own template for the
 // format) and the content format.

@@ -1,7 +1,7 @@
 // The View and Edit menus' commands on the editor area and the active document's view: split
 // and move, switching the view, the text view's display toggles, folding and "Go to line".
-// Their numbers, and the toggles' enabling and check marks as a pure function of the state
-// their menu items read (the other rows state their rule in the command table).
+// The toggles' enabling and check marks as a pure function of the state their menu items read
+// (the other rows state their rule in the command table).
 #pragma once
 
 #include <string_view>
@@ -9,26 +9,7 @@
 #include "app/core/DocumentCommands.h"
 #include "app/core/MainWindowLayout.h"
 #include "editor/core/DocumentKinds.h"
-
-namespace cmd {
-inline constexpr int kToggleSplit = 33032;
-inline constexpr int kMoveToRightPane = 33034;
-inline constexpr int kMoveToLeftPane = 33035;
-inline constexpr int kSwitchToTextView = 33047;
-inline constexpr int kSwitchToGridView = 33048;
-inline constexpr int kSwitchToJSONSchemaView = 33102;
-inline constexpr int kToggleWordWrap = 33045;
-inline constexpr int kToggleLineNumbers = 33046;
-inline constexpr int kToggleIndentationGuides = 33106;
-inline constexpr int kToggleWhitespace = 33107;
-inline constexpr int kToggleLineEndings = 33108;
-inline constexpr int kCollapseLine = 33026;
-inline constexpr int kExpandAll = 33027;
-inline constexpr int kExpandLine = 33028;
-inline constexpr int kCollapseLineAndChildren = 33029;
-inline constexpr int kExpandLineAndChildren = 33030;
-inline constexpr int kGoToLine = 1084;
-} // namespace cmd
+#include "grid/core/CommandIds.h"
 
 // What the view toggles' menu items read of the main window.
 struct LViewCommandState {

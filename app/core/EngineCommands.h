@@ -12,20 +12,12 @@
 #include <vector>
 
 #include "app/core/StylesheetStep.h"
+#include "grid/core/CommandIds.h"
 
 class LQuorvinDB;
 class LSchematronSettings;
 class LValidateResults;
 class LXSLEngine;
-
-namespace cmd {
-inline constexpr int kTransformXSL = 32801;
-inline constexpr int kValidateWithSchema = 32805;
-inline constexpr int kValidateW3CSchema = 32806;
-inline constexpr int kSchematron = 32809;
-inline constexpr int kGetSchematronStylesheet = 33011;
-inline constexpr int kGetSchematronPreprocessed = 33012;
-} // namespace cmd
 
 inline constexpr char16_t kNoStylesheetAssignedMessage[] =
     u"Please assign a stylesheet to this document on the 'Quick Associations' window using the "

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace cmd {
-inline constexpr int kHelpContents = 1085;
-} // namespace cmd
+#include "grid/core/CommandIds.h"
 
 // The help pages' contents page below the program folder.
 std::u16string HelpContentsPath(const std::u16string& programFolder);

@@ -1,7 +1,8 @@
 // The buttons of the "Certificates" toolbar: one per certificate marked for the toolbar, with
-// the ids 32930 upward, and the one pressed, from which signing takes its certificate. The
-// pressed button is remembered by its certificate (title and key identifier), so a rebuild
-// after the list changed keeps it on the same certificate, or releases it when that one is gone.
+// the ids cmd::kFirstCertificateButton upward, and the one pressed, from which signing takes its
+// certificate. The pressed button is remembered by its certificate (title and key identifier), so
+// a rebuild after the list changed keeps it on the same certificate, or releases it when that one
+// is gone.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/dsig/LCertificatesCollection.h"
+#include "grid/core/CommandIds.h"
 
 struct LCertificateButton {
     int id;
@@ -18,8 +20,8 @@ struct LCertificateButton {
 
 class LCertificateButtons {
 public:
-    // At most this many buttons (ids 32930 to 33000).
-    static constexpr std::size_t kMaxButtons = 71;
+    // At most this many buttons: one per id of their range.
+    static constexpr std::size_t kMaxButtons = cmd::kLastCertificateButton - cmd::kFirstCertificateButton + 1;
 
     // The buttons for the list as it is now.
     const std::vector<LCertificateButton>& Rebuild(const LCertificatesCollection& list);

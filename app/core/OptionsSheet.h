@@ -17,15 +17,12 @@
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
 #include "explorer/core/ExternalTools.h"
+#include "grid/core/CommandIds.h"
 #include "grid/core/LGridColors.h"
 
 namespace qv {
 class RegistryStore;
 }
-
-namespace cmd {
-inline constexpr int kOptions = 32901;
-} // namespace cmd
 
 // The pages in the order the sheet shows them.
 enum class OptionsPageId : int {

@@ -10,14 +10,10 @@
 
 #include "engine/util/LFileWalkerCallBack.h"
 #include "engine/util/RunLedger.h"
+#include "grid/core/CommandIds.h"
 
 class LXMLCatalog;
 class LXS3PSchemaDocTask;
-
-namespace cmd {
-inline constexpr int kGenerateSchemaDoc = 32912;
-inline constexpr int kAddToSchemaCatalog = 33010;
-} // namespace cmd
 
 inline constexpr std::u16string_view kXS3PPathNotSetMessage =
     u"The path to the XS3P stylesheet which is required to generate the Schema documentation is not set!";

@@ -22,13 +22,9 @@
 #include "engine/dsig/LSecretText.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/validation/LXercesValidateResults.h"
+#include "grid/core/CommandIds.h"
 
 class LCertificateButtons;
-
-namespace cmd {
-inline constexpr int kSignXML = 234;
-inline constexpr int kVerifySignature = 235;
-} // namespace cmd
 
 inline constexpr std::u16string_view kSignDialogTitle = u"Sign XML with Digital Signature";
 inline constexpr std::u16string_view kKeyDialogTitle = u"Please set key";

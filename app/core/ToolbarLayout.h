@@ -13,14 +13,7 @@
 
 #include "app/core/AppCommands.h"
 #include "explorer/core/ExternalTools.h"
-
-namespace cmd {
-inline constexpr int kCustomizeToolbars = 33041;
-// A toolbar button that runs one of the user's tools: this number plus the tool's place in the
-// tools' list.
-inline constexpr int kFirstToolbarTool = 34001;
-inline constexpr int kLastToolbarTool = 34080;
-} // namespace cmd
+#include "grid/core/CommandIds.h"
 
 using LToolbarLayout = std::vector<int>;
 using LToolList = std::vector<CTool>;

@@ -1,4 +1,4 @@
-// The editor's entry helpers in the main window: "Reload entry-helpers from schema" (33040) reads
+// The editor's entry helpers in the main window: "Reload entry-helpers from schema" reads
 // again the schema the active document names, for its completion lists and call tips; a call
 // tip (a window over every other) closes when a menu opens, another page shows or the main
 // window loses the focus to a dialog or another program.

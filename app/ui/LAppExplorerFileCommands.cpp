@@ -6,7 +6,6 @@
 
 #include <wx/utils.h>
 
-#include "app/core/ExplorerFileCommands.h"
 #include "app/core/LExplorerRunScope.h"
 #include "app/core/SessionEnvironment.h"
 #include "app/ui/CMainFrame.h"
@@ -16,6 +15,7 @@
 #include "explorer/core/ExplorerNavigation.h"
 #include "explorer/core/WSFileRecord.h"
 #include "explorer/ui/LQuorvinFileExplorerList.h"
+#include "grid/core/CommandIds.h"
 #include "platform/UiHooks.h"
 
 void LAppExplorerFileCommands::Attach(CMainFrame* frame) {
@@ -38,7 +38,7 @@ std::vector<LSelectedEntry> LAppExplorerFileCommands::CopySelection() const {
 }
 
 bool LAppExplorerFileCommands::CanChangeFiles() const {
-    return m_frame && m_explorer.GetList() && !m_runHost.GetRunGuard().IsRunning();
+    return m_frame && m_explorer.GetList();
 }
 
 void LAppExplorerFileCommands::OnDelete(wxCommandEvent&) {

@@ -28,8 +28,6 @@ void LAppSchemaTools::Attach(CMainFrame* frame) {
 }
 
 void LAppSchemaTools::GenerateSchemaDoc() {
-    if (m_runHost.GetRunGuard().IsRunning())
-        return;
     if (m_settings.m_XS3PStylesheetPath.empty()) {
         qv::GetUiHooks().ShowMessage(std::u16string(kXS3PPathNotSetMessage), u"", qv::MessageKind::Error);
         return;

@@ -10,16 +10,11 @@
 #include <string>
 
 #include "editor/core/DocumentKinds.h"
+#include "grid/core/CommandIds.h"
 
 class LDocumentInterface;
 class LDocumentLoader;
 class LXSLEngine;
-
-namespace cmd {
-inline constexpr int kRefreshPreview = 33037;
-inline constexpr int kPreviewAsHTML = 33038;
-inline constexpr int kPreviewAsText = 33039;
-} // namespace cmd
 
 // The text mode reads at most this many bytes of a preview file.
 inline constexpr std::uint32_t kPreviewTextSizeLimit = 10'000'000;

@@ -1,11 +1,13 @@
 // The clipboard and undo commands' numbers, as the windows that take them see them.
 #pragma once
 
+#include "grid/core/CommandIds.h"
+
 namespace editcmd {
-inline constexpr int kCopy = 57634;
-inline constexpr int kCut = 57635;
-inline constexpr int kPaste = 57637;
-inline constexpr int kSelectAll = 57642;
-inline constexpr int kUndo = 57643;
-inline constexpr int kRedo = 57644;
+inline constexpr int kCopy = cmd::kEditCopy;
+inline constexpr int kCut = cmd::kEditCut;
+inline constexpr int kPaste = cmd::kEditPaste;
+inline constexpr int kSelectAll = cmd::kEditSelectAll;
+inline constexpr int kUndo = cmd::kEditUndo;
+inline constexpr int kRedo = cmd::kEditRedo;
 } // namespace editcmd

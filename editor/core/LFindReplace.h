@@ -7,20 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace cmd {
-inline constexpr int kFind = 268;     // Edit menu, Ctrl+F
-inline constexpr int kFindNext = 269; // Edit menu, F3
-inline constexpr int kReplace = 280;  // Edit menu, Ctrl+H
-// The pane's buttons and check boxes.
-inline constexpr int kPaneFind = 260;
-inline constexpr int kPaneFindNext = 262;
-inline constexpr int kPaneReplace = 264;
-inline constexpr int kPaneReplaceAll = 302;
-inline constexpr int kPaneMatchCase = 265;
-inline constexpr int kPaneWholeWord = 266;
-inline constexpr int kPaneRegularExpression = 295;
-inline constexpr int kPaneInSelection = 303;
-} // namespace cmd
+#include "grid/core/CommandIds.h"
 
 struct LFindSettings {
     std::u16string m_findText;
@@ -127,7 +114,7 @@ struct LFindKeyState {
 struct LFindKeyAction {
     bool hideBox = false;
     bool commitSelection = false; // the box's selected entry into the field
-    bool runFind = false;         // command 260
+    bool runFind = false;         // cmd::kPaneFind
     bool showSuggestions = false;
     bool selectNext = false;
     bool selectPrevious = false;

@@ -19,6 +19,7 @@
 #include "editor/core/DocumentKinds.h"
 #include "engine/java/LJavaStop.h"
 #include "engine/xpath/LXPathEvaluator.h"
+#include "grid/core/CommandIds.h"
 
 struct LXPathRequest {
     std::uint64_t m_number = 0; // given by Post
@@ -88,10 +89,3 @@ enum class LXPathPage { Editor, LargeFileViewer, Other };
 // Why the pane does not evaluate while the main window shows a page other than the Editor's
 // (it evaluates the Editor page's active document); empty on the Editor page. Lines apart.
 std::u16string_view XPathNotEvaluatedOnPage(LXPathPage page);
-
-// The number of the "From current selection" item of the Evaluate button (282 is "From document
-// start" and the button's own command).
-namespace cmd {
-inline constexpr int kEvaluateXPath = 282;
-inline constexpr int kEvaluateFromSelection = 284;
-} // namespace cmd

@@ -10,21 +10,8 @@
 #include <string>
 
 #include "editor/core/LFileAssociation.h"
+#include "grid/core/CommandIds.h"
 #include "platform/UiHooks.h"
-
-namespace cmd {
-// The pane's controls; the buttons send their numbers to the main window as commands.
-inline constexpr int kQuickAssocStylesheetEdit = 270;
-inline constexpr int kBrowseStylesheet = 271;
-inline constexpr int kQuickAssocSchematronEdit = 272;
-inline constexpr int kBrowseSchematron = 273;
-inline constexpr int kQuickAssocJSONSchemaEdit = 274;
-inline constexpr int kBrowseJSONSchema = 275;
-inline constexpr int kQuickAssocIsJSONSchema = 276;
-inline constexpr int kOpenAssociatedJSONSchema = 277;
-inline constexpr int kOpenAssociatedSchematron = 278;
-inline constexpr int kOpenAssociatedStylesheet = 279;
-} // namespace cmd
 
 // The pane's edits hold at most this many characters: a path as long as the system allows. The
 // toolkit's limit cuts text that is set as well as typed, so a chosen file's long path must fit.

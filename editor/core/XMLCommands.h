@@ -9,13 +9,7 @@
 
 #include "editor/core/DocumentKinds.h"
 #include "engine/results/LValidateResults.h"
-
-namespace cmd {
-inline constexpr int kPrettyPrintXML = 267;
-inline constexpr int kCopyXPath = 33018;
-inline constexpr int kCopySimplifiedXPath = 33019;
-inline constexpr int kCreateXMLFromSchema = 33044;
-} // namespace cmd
+#include "grid/core/CommandIds.h"
 
 inline constexpr std::u16string_view kPrettyPrintErrorsMessage =
     u"Pretty-print can't be started because of errors in the XML.";

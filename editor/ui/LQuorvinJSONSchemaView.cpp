@@ -3,11 +3,11 @@
 #include <wx/font.h>
 
 #include "editor/core/EditCommandIds.h"
-#include "editor/core/JSONSchemaViewCommands.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LEditorFont.h"
 #include "engine/util/PathUtils.h"
+#include "grid/core/CommandIds.h"
 #include "grid/ui/LHoverContent.h"
 #include "grid/ui/LJSONSchemaGridView.h"
 #include "platform/Utf.h"

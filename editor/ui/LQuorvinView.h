@@ -85,10 +85,9 @@ public:
         if (text.size() > length)
             text.resize(length);
     }
-    // The clipboard and undo commands (57634 copy, 57635 cut, 57637 paste, 57642 select all,
-    // 57643 undo, 57644 redo) while the view has the focus, or with reach Unfocused wherever the
-    // focus is; true when handled (the JSON Schema view takes them and does nothing: its diagram
-    // is read-only).
+    // The clipboard and undo commands (editcmd::kCopy ... kRedo) while the view has the focus, or
+    // with reach Unfocused wherever the focus is; true when handled (the JSON Schema view takes
+    // them and does nothing: its diagram is read-only).
     virtual bool OnEditCommand(int commandId, LEditReach reach) = 0;
     virtual bool OnUpdateEditCommand(LCommandUpdate& update, LEditReach reach) = 0;
 
@@ -268,8 +267,8 @@ public:
     virtual void FollowShorterFile() = 0;
 };
 
-// Commands of the view's own (grid: 33049-33100; JSON Schema view: its documentation, expand
-// and collapse commands). grid, JSON Schema
+// Commands of the view's own (cmd::kFirstGridViewCommand..kLastGridViewCommand: the grid's, and
+// the JSON Schema view's documentation, expand and collapse commands). grid, JSON Schema
 class LViewCommands {
 public:
     virtual ~LViewCommands() = default;

@@ -36,7 +36,7 @@ public:
     static constexpr int kEvaluateOnTypingId = 286;
     static constexpr int kStopId = 287;
 
-    // commandTarget receives the Evaluate button's command 282 (the main window).
+    // commandTarget receives the Evaluate button's command, cmd::kEvaluateXPath (the main window).
     LQuorvinXPathPane(wxWindow* parent, wxWindow* commandTarget);
     ~LQuorvinXPathPane() override;
 
@@ -49,7 +49,8 @@ public:
 
     std::u16string GetExpression() const;
     void SetExpression(const std::u16string& expression);
-    // The item of the Evaluate button chosen last: 284 "From current selection", else 282 or 0.
+    // The item of the Evaluate button chosen last: cmd::kEvaluateFromSelection "From current
+    // selection", else cmd::kEvaluateXPath or 0.
     void SetLastChoice(int id) { m_lastChoice = id; }
     bool FromSelection() const { return m_lastChoice == cmd::kEvaluateFromSelection; }
     bool IsEvaluateOnTyping() const;

@@ -13,19 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "grid/core/CommandIds.h"
 #include "platform/RegistryKey.h"
 
 inline constexpr std::u16string_view kToolsRegistryKey = u"Software\\Tolvane\\Tools";
-
-namespace cmd {
-// The "Run with Tool..." submenu's placeholder, replaced by the tools when the menu opens.
-inline constexpr int kRunToolPlaceholder = 32813;
-inline constexpr int kFirstToolMenuCommand = 32821;
-inline constexpr int kLastToolMenuCommand = 32900;
-// The tool buttons under the explorer list.
-inline constexpr int kFirstToolButton = 163;
-inline constexpr int kLastToolButton = 200;
-} // namespace cmd
 
 class CTool {
 public:

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "grid/core/CommandIds.h"
 #include "grid/core/LGridViewCore.h"
 #include "grid/core/LGridViewManager.h"
 #include "grid/core/LGridViewNodeFactory.h"
@@ -21,23 +22,10 @@
 class LJSONNode;
 class LMemChunkBuffer;
 
-// The grid commands (menus "JSON" and "XML", the grid's context menus).
+// The grid commands (menus "JSON" and "XML", the grid's context menus) take the grid view's range.
 namespace gridcmd {
-inline constexpr int kFirst = 33049;
-inline constexpr int kInsertObject = 33049;
-inline constexpr int kAppendObject = 33050;
-inline constexpr int kInsertArray = 33051;
-inline constexpr int kAppendArray = 33054;
-inline constexpr int kInsertValue = 33055;
-inline constexpr int kAppendValue = 33057;
-inline constexpr int kCopyMinimizedJSON = 33058;
-inline constexpr int kAddXMLDeclaration = 33059;
-inline constexpr int kInsertElementBefore = 33061;
-inline constexpr int kInsertElementAfter = 33062;
-inline constexpr int kAppendChildElement = 33063;
-inline constexpr int kInsertValueBefore = 33064;
-inline constexpr int kAppendChildValue = 33065;
-inline constexpr int kLast = 33100;
+inline constexpr int kFirst = cmd::kFirstGridViewCommand;
+inline constexpr int kLast = cmd::kLastGridViewCommand;
 } // namespace gridcmd
 
 enum class LGridMode { JSON = 0, XML = 1 };

@@ -1,7 +1,7 @@
 // The File Explorer's file commands (LAppExplorerFileCommands binds them), in the File Explorer
 // menu and the list's context menu (menu 143); Delete is also the list's own Del key (no
 // accelerator here: Del belongs to the editor elsewhere).
-#include "app/core/ExplorerFileCommands.h"
+#include "grid/core/CommandIds.h"
 
 #include "app/core/CommandRules.h"
 #include "app/core/commands/CommandRows.h"
@@ -17,13 +17,13 @@ constexpr LCommandInfo kRows[] = {
      .separatorBefore = true,
      .text = u"&New folder",
      .status = u"Make a folder named \"New folder\" in the listed folder",
-     .enabled = when::OnExplorer},
+     .enabled = when::OnExplorer && !when::ExplorerRunGoing},
     {.id = cmd::kExplorerCopy,
      .name = u"ExplorerCopy",
      .menu = M::FileExplorer,
      .text = u"&Copy",
      .status = u"Copy the selected files and folders beside themselves",
-     .enabled = when::OnExplorer && when::AnySelected && !when::SelectionHasDrive},
+     .enabled = when::OnExplorer && when::AnySelected && !when::SelectionHasDrive && !when::ExplorerRunGoing},
     {.id = cmd::kExplorerDelete,
      .name = u"ExplorerDelete",
      .menu = M::FileExplorer,
@@ -31,7 +31,7 @@ constexpr LCommandInfo kRows[] = {
      // The list takes the Delete key itself: its context menu names it.
      .contextText = u"Delete\tDel",
      .status = u"Move the selected files and folders to the trash",
-     .enabled = when::OnExplorer && when::AnySelected},
+     .enabled = when::OnExplorer && when::AnySelected && !when::ExplorerRunGoing},
     {.id = cmd::kCopyPathToClipboard,
      .name = u"CopyPathToClipboard",
      .menu = M::FileExplorer,

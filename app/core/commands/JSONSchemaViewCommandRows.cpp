@@ -2,7 +2,7 @@
 // decides their enabling and runs them.
 #include "app/core/commands/CommandRows.h"
 
-#include "editor/core/JSONSchemaViewCommands.h"
+#include "grid/core/CommandIds.h"
 
 namespace {
 

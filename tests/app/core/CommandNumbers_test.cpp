@@ -23,6 +23,30 @@ static_assert(!Apart(kSameWindowId));
 static_assert(!Apart(kToolkitsOwn));
 static_assert(Apart(kFine));
 
+// Spans: the lines between a span's bounds, and only those, lie in it.
+using commandnumbers::SpansGather;
+using enum LCommandLineKind;
+constexpr LCommandLine kGathers[] = {{Numbers, One(10)},  {SpanBegins, One(20)}, {Numbers, One(20)},
+                                     {Numbers, {21, 25}}, {SpanEnds, One(30)},   {Numbers, One(31)}};
+constexpr LCommandLine kWrittenAfterItsEnd[] = {
+    {SpanBegins, One(20)}, {SpanEnds, One(30)}, {Numbers, One(28)}};
+constexpr LCommandLine kWrittenBeforeItsBegin[] = {
+    {Numbers, One(20)}, {SpanBegins, One(20)}, {SpanEnds, One(30)}};
+constexpr LCommandLine kBelowItsBegin[] = {{SpanBegins, One(20)}, {Numbers, One(15)}, {SpanEnds, One(30)}};
+constexpr LCommandLine kPastItsEnd[] = {{SpanBegins, One(20)}, {Numbers, {25, 35}}, {SpanEnds, One(30)}};
+constexpr LCommandLine kEndsBeforeItBegins[] = {{SpanBegins, One(20)}, {SpanEnds, One(19)}};
+constexpr LCommandLine kNeverEnds[] = {{SpanBegins, One(20)}, {Numbers, One(21)}};
+constexpr LCommandLine kNested[] = {
+    {SpanBegins, One(20)}, {SpanBegins, One(21)}, {SpanEnds, One(22)}, {SpanEnds, One(30)}};
+static_assert(SpansGather(kGathers));
+static_assert(!SpansGather(kWrittenAfterItsEnd));
+static_assert(!SpansGather(kWrittenBeforeItsBegin));
+static_assert(!SpansGather(kBelowItsBegin));
+static_assert(!SpansGather(kPastItsEnd));
+static_assert(!SpansGather(kEndsBeforeItBegins));
+static_assert(!SpansGather(kNeverEnds));
+static_assert(!SpansGather(kNested));
+
 TEST(CommandNumbers, EveryShownCommandTakesItsNumberFromTheList) {
     int shown = 0;
     for (const LCommandInfo& info : GetCommandTable()) {

@@ -13,12 +13,12 @@
 #include "app/core/EditorViewCommands.h"
 #include "app/core/EngineCommands.h"
 #include "app/core/ExplorerCommandIds.h"
-#include "app/core/ExplorerFileCommands.h"
 #include "app/core/HelpAndExamples.h"
 #include "app/core/SchemaTools.h"
 #include "app/core/SignCommands.h"
 #include "app/core/ToolbarLayout.h"
 #include "editor/core/XMLCommands.h"
+#include "grid/core/CommandIds.h"
 #include "grid/core/LGridDocumentController.h"
 #include "tests/app/core/CommandStates.h"
 
@@ -246,6 +246,21 @@ TEST(CommandRules, EveryRuleAnswersAsTheTableSaysInEachState) {
             EXPECT_TRUE(listed.count(info.id)) << info.id << " states a rule the table does not show";
         }
     }
+}
+
+// What changes or runs over the explorer's files is off while a run over them goes, in a state
+// where it is on otherwise.
+TEST(CommandRules, ExplorerRunsShutTheCommandsThatWouldRunBesideThem) {
+    const LDocumentCommandState file = Explorer(1, true, false);
+    const LDocumentCommandState running = With(file, [](auto& s) { s.explorerRunGoing = true; });
+    for (int id : {cmd::kExplorerNewFolder, cmd::kExplorerCopy, cmd::kExplorerDelete, cmd::kGenerateSchemaDoc,
+                   cmd::kValidateWithSchema, cmd::kValidateW3CSchema, cmd::kSchematron,
+                   cmd::kGetSchematronStylesheet, cmd::kGetSchematronPreprocessed, cmd::kTransformXSL}) {
+        EXPECT_TRUE(UpdateByRule(id, file)->enabled) << id;
+        EXPECT_FALSE(UpdateByRule(id, running)->enabled) << id << " while a run goes";
+    }
+    // Reading the selection changes nothing: Copy path stays.
+    EXPECT_TRUE(UpdateByRule(cmd::kCopyPathToClipboard, running)->enabled);
 }
 
 // The rules join their tests as written, each operator over the two rules it joins.
