@@ -6,8 +6,10 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <list>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,10 +27,14 @@
 
 namespace qv {
 
+// Values and sub-keys are found by their folded names: a key of many values (a list of
+// hundred thousand entries) is read and written in linear time, not one search per value.
 struct RegistryStore::Node {
+    using Values = std::list<std::pair<std::u16string, RegistryValue>>;
     std::u16string name;
-    std::vector<std::pair<std::u16string, RegistryValue>> values;
-    std::vector<std::unique_ptr<Node>> children; // sorted by folded name
+    Values values;                                                   // in the order first written
+    std::unordered_map<std::u16string, Values::iterator> valueIndex; // by folded name
+    std::map<std::u16string, std::unique_ptr<Node>> children;        // by folded name
 };
 
 using Node = RegistryStore::Node;
@@ -62,10 +68,8 @@ std::vector<std::u16string_view> SplitKeyPath(std::u16string_view path) {
 }
 
 Node* FindChild(Node& node, std::u16string_view name) {
-    for (auto& child : node.children)
-        if (EqualsIgnoringCase(child->name, name))
-            return child.get();
-    return nullptr;
+    auto it = node.children.find(Folded(name));
+    return it == node.children.end() ? nullptr : it->second.get();
 }
 
 Node* FindKey(Node& root, std::u16string_view path) {
@@ -81,10 +85,9 @@ Node* FindKey(Node& root, std::u16string_view path) {
 Node& AddChild(Node& node, std::u16string_view name) {
     auto child = std::make_unique<Node>();
     child->name = name;
-    const std::u16string key = Folded(name);
-    auto at = std::find_if(node.children.begin(), node.children.end(),
-                           [&](const auto& c) { return Folded(c->name) > key; });
-    return **node.children.insert(at, std::move(child));
+    Node& added = *child;
+    node.children[Folded(name)] = std::move(child);
+    return added;
 }
 
 // Creates the missing keys of the path; changed tells whether any was created.
@@ -102,10 +105,23 @@ Node& MakeKey(Node& root, std::u16string_view path, bool& changed) {
 }
 
 RegistryValue* FindValue(Node& node, std::u16string_view name) {
-    for (auto& [valueName, value] : node.values)
-        if (EqualsIgnoringCase(valueName, name))
-            return &value;
-    return nullptr;
+    auto it = node.valueIndex.find(Folded(name));
+    return it == node.valueIndex.end() ? nullptr : &it->second->second;
+}
+
+void AddValue(Node& node, std::u16string name, RegistryValue value) {
+    std::u16string key = Folded(name);
+    node.values.emplace_back(std::move(name), std::move(value));
+    node.valueIndex.emplace(std::move(key), std::prev(node.values.end()));
+}
+
+bool RemoveValue(Node& node, std::u16string_view name) {
+    auto it = node.valueIndex.find(Folded(name));
+    if (it == node.valueIndex.end())
+        return false;
+    node.values.erase(it->second);
+    node.valueIndex.erase(it);
+    return true;
 }
 
 // --- the text form ---------------------------------------------------------------------------
@@ -201,7 +217,7 @@ void WriteNode(std::string& out, const Node& node, const std::string& path) {
         }
         out += '\n';
     }
-    for (const auto& child : node.children) {
+    for (const auto& [folded, child] : node.children) {
         std::string childPath = path;
         if (!childPath.empty())
             childPath += '\\';
@@ -369,7 +385,7 @@ bool ParseHive(std::string_view bytes, Node& root, std::size_t& badLine) {
         if (RegistryValue* existing = FindValue(*current, name))
             *existing = std::move(value);
         else
-            current->values.emplace_back(std::move(name), std::move(value));
+            AddValue(*current, std::move(name), std::move(value));
     }
     return true;
 }
@@ -777,13 +793,7 @@ bool RegistryStore::DeleteKeyTree(std::u16string_view keyPath) {
             if (!parent)
                 return Outcome::Unchanged;
         }
-        auto& children = parent->children;
-        auto it = std::find_if(children.begin(), children.end(),
-                               [&](const auto& c) { return EqualsIgnoringCase(c->name, parts.back()); });
-        if (it == children.end())
-            return Outcome::Unchanged;
-        children.erase(it);
-        return Outcome::Changed;
+        return parent->children.erase(Folded(parts.back())) ? Outcome::Changed : Outcome::Unchanged;
     });
 }
 
@@ -795,7 +805,7 @@ bool RegistryStore::EnumerateSubKeys(std::u16string_view keyPath, std::vector<st
             SetError(u"the key does not exist");
             return false;
         }
-        for (const auto& child : key->children)
+        for (const auto& [folded, child] : key->children)
             names.push_back(child->name);
         return true;
     });
@@ -841,7 +851,7 @@ bool RegistryStore::SetValue(std::u16string_view keyPath, std::u16string_view na
                 return Outcome::Unchanged;
             *existing = value;
         } else {
-            key->values.emplace_back(std::u16string(name), value);
+            AddValue(*key, std::u16string(name), value);
         }
         return Outcome::Changed;
     });
@@ -854,14 +864,10 @@ bool RegistryStore::DeleteValue(std::u16string_view keyPath, std::u16string_view
             SetError(u"the key does not exist");
             return Outcome::Failed;
         }
-        auto& values = key->values;
-        auto it = std::find_if(values.begin(), values.end(),
-                               [&](const auto& v) { return EqualsIgnoringCase(v.first, name); });
-        if (it == values.end()) {
+        if (!RemoveValue(*key, name)) {
             SetError(u"the value does not exist");
             return Outcome::Failed;
         }
-        values.erase(it);
         return Outcome::Changed;
     });
 }

@@ -4,6 +4,7 @@
 
 #include "app/core/MainWindowLayout.h"
 #include "editor/core/LOpenDocuments.h"
+#include "platform/FaultPoint.h"
 #include "platform/UiHooks.h"
 
 std::u16string SaveChangesCaption(std::u16string_view displayName) {
@@ -102,6 +103,8 @@ void LAppExit::ExitInstance(const LAppLoaded& loaded) {
 }
 
 void LAppExit::SaveSettings(const LAppLoaded& loaded) {
+    // Lets a test hold the end in its own work, as a slow disk or a huge hive does.
+    qv::WaitWhileTestHeld("QV_HOLD_SESSION_END_SAVES", [] { return false; });
     if (loaded.mainWindow) {
         if (loaded.settings)
             m_services.SaveSettings();

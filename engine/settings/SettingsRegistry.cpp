@@ -40,8 +40,10 @@ void WriteList(const qv::RegistryKey& key, std::size_t count, std::u16string_vie
 
 } // namespace
 
+// Read up to the bound the writer keeps to: numbers past it are none of ours (a hand-edited
+// list of a hundred thousand entries is not read to its end).
 void ReadRegistryStringList(qv::RegistryKey& subKey, std::vector<std::u16string>& list) {
-    for (int i = 0;; ++i) {
+    for (int i = 0; i < kMaxRegistryListValues; ++i) {
         qv::RegistryValue value;
         if (!subKey.GetValue(RegistryListValueName(i), value))
             break;
@@ -61,7 +63,7 @@ void WriteRegistryStringList(const qv::RegistryKey& key, const std::vector<std::
 
 void ReadRegistryIntList(qv::RegistryKey& subKey, std::vector<std::int32_t>& list) {
     list.clear();
-    for (int i = 0;; ++i) {
+    for (int i = 0; i < kMaxRegistryListValues; ++i) {
         qv::RegistryValue value;
         if (!subKey.GetValue(RegistryListValueName(i), value))
             break;

@@ -1,6 +1,6 @@
 // The registry routines of the settings record: texts and numbered lists below an open key.
 // Lists are sub-keys of values named "Value00", "Value01", ...: read until the first missing
-// number, at most 100 written.
+// number, at most 100 written and read.
 #pragma once
 
 #include <cstdint>

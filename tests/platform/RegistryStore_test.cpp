@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -374,6 +376,81 @@ TEST_F(RegistryStoreTest, AFifoInPlaceOfTheHiveIsRefusedNotWaitedOn) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(fs::is_fifo(m_file));
+}
+
+// A list of a hundred thousand entries (a hand-edited or runaway toolbar layout) and a key of as
+// many sub-keys: reading, looking up each value and rewriting them all is a matter of seconds.
+// One search per value made the read alone take minutes.
+TEST_F(RegistryStoreTest, KeysOfAHundredThousandValuesAndSubKeysAreReadAndWrittenInLinearTime) {
+    constexpr int kCount = 100000;
+    std::string text = "[Software\\Ostrelin\\List]\n";
+    for (int i = 0; i < kCount; ++i)
+        text += "\"Value" + std::to_string(i) + "\"=sz:\"n" + std::to_string(i) + "\"\n";
+    // Written in reverse: each key goes in before all that were read so far.
+    for (int i = kCount - 1; i >= 0; --i)
+        text += "[Software\\Ostrelin\\Keys\\K" + std::to_string(i) + "]\n";
+    // A later line for the same name (in other case) replaces the value in its place.
+    text += "[Software\\Ostrelin\\List]\n\"VALUE7\"=dword:00000007\n";
+    qv::test::WriteFileBytes(m_file, text);
+    // As a file from an earlier session: old enough for the store to trust what it read.
+    fs::last_write_time(m_file, fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::u16string list = u"Software\\Ostrelin\\List";
+    RegistryStore store(m_file);
+    std::vector<std::u16string> names;
+    ASSERT_TRUE(store.EnumerateValues(list, names)) << qv::U8(store.LastError());
+    ASSERT_EQ(names.size(), std::size_t{kCount});
+    EXPECT_EQ(names[7], u"Value7");
+    EXPECT_EQ(names.back(), qv::U16("Value" + std::to_string(kCount - 1)));
+    RegistryKey key;
+    ASSERT_TRUE(key.Open(store, list));
+    int wrong = 0;
+    for (int i = 0; i < kCount; ++i) {
+        RegistryValue v;
+        const RegistryValue expected = i == 7 ? RegistryValue::FromDword(7)
+                                              : RegistryValue::FromString(qv::U16("n" + std::to_string(i)));
+        if (!key.GetValue(qv::U16("value" + std::to_string(i)), v) || v != expected)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    ASSERT_TRUE(store.EnumerateSubKeys(u"Software\\Ostrelin\\Keys", names));
+    ASSERT_EQ(names.size(), std::size_t{kCount});
+    EXPECT_EQ(names[0], u"K0");
+    EXPECT_EQ(names[1], u"K1");
+    EXPECT_EQ(names[2], u"K10");
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+
+    // Every value rewritten, every odd one deleted and every sub-key replaced, in one save.
+    ASSERT_TRUE(store.Batch([&] {
+        for (int i = 0; i < kCount; ++i)
+            if (!key.SetValue(qv::U16("Value" + std::to_string(i)), RegistryValue::FromDword(i)))
+                return false;
+        for (int i = 1; i < kCount; i += 2)
+            if (!key.DeleteValue(qv::U16("VALUE" + std::to_string(i))))
+                return false;
+        for (int i = 0; i < kCount; ++i)
+            if (!store.DeleteKeyTree(qv::U16("Software\\Ostrelin\\Keys\\k" + std::to_string(i))) ||
+                !store.CreateKey(qv::U16("Software\\Ostrelin\\Keys\\New" + std::to_string(i))))
+                return false;
+        return true;
+    })) << qv::U8(store.LastError());
+
+    RegistryStore reread(m_file);
+    ASSERT_TRUE(reread.EnumerateValues(list, names));
+    ASSERT_EQ(names.size(), std::size_t{kCount / 2});
+    EXPECT_EQ(names[1], u"Value2");
+    EXPECT_EQ(names[3], u"Value6");
+    RegistryValue v;
+    ASSERT_TRUE(reread.GetValue(list, u"Value99998", v));
+    EXPECT_EQ(v, RegistryValue::FromDword(99998));
+    EXPECT_FALSE(reread.GetValue(list, u"Value99999", v));
+    ASSERT_TRUE(reread.EnumerateSubKeys(u"Software\\Ostrelin\\Keys", names));
+    ASSERT_EQ(names.size(), std::size_t{kCount});
+    EXPECT_EQ(names[0], u"New0");
+    // Linear work takes about a second; the bound is far above it on any machine and far below
+    // the minutes a search per value takes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(RegistryStoreTest, HandEditedFilesAreRead) {

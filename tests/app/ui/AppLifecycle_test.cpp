@@ -469,6 +469,30 @@ TEST_F(AppLifecycle, SigtermWhileTheGuiThreadIsBusyKeepsTheTypedText) {
     EXPECT_NE(kept.find((m_root / "work" / "doc.xml").string()), std::string::npos) << kept;
 }
 
+// SIGTERM while the orderly end is held in its own work (the settings' save, as a huge hive or a
+// stalled disk holds it): the bound says it ends now, and the process is gone.
+TEST_F(AppLifecycle, SigtermWhileTheEndSavesTheSettingsEndsTheProcessAtTheBound) {
+    const fs::path hold = m_root / "tmp" / "hold-end";
+    qv::test::WriteFileBytes(hold, "");
+    std::vector<std::string> environment = Environment();
+    environment.push_back("QV_HOLD_SESSION_END_SAVES=" + hold.string());
+    SkipExamplesOffer();
+    ChildProcess app({QV_APP_PATH}, environment, m_root / "output.txt");
+    const unsigned long window = WaitForWindow(app);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(app.WaitUntilIdle());
+    ASSERT_TRUE(m_x.RequestClose(window));
+    ASSERT_TRUE(RunUntil([&] { return fs::exists(hold.string() + ".held"); }))
+        << "the end never reached the settings' save; the program wrote:\n"
+        << app.Output();
+    ASSERT_TRUE(app.Signal(SIGTERM));
+    // The hold never lets go: only the bound can end the process.
+    const auto code = app.WaitForExit();
+    ASSERT_TRUE(code.has_value()) << "still running after SIGTERM; the program wrote:\n" << app.Output();
+    EXPECT_EQ(*code, 1);
+    EXPECT_NE(app.Output().find("did not finish in time; ending now."), std::string::npos) << app.Output();
+}
+
 // Signals that keep coming while the program ends (an impatient user's Ctrl+C, a session
 // manager's repeats) never cut the end short, also after the application object went: it ends
 // with status 0, the typed text kept.

@@ -261,6 +261,19 @@ TEST_F(SettingsRecordTest, ListsAreReadToTheFirstGapAndWrittenUpToAHundred) {
     EXPECT_EQ(gap.m_XSLTransformHistory, (std::vector<std::u16string>{u"/s0", u"/s1"}));
     ASSERT_TRUE(Store().DeleteKeyTree(history));
 
+    // A hand-made list longer than any the program writes is read up to the same bound.
+    ASSERT_TRUE(Store().Batch([&] {
+        for (int i = 0; i < 150; ++i)
+            Put(history, RegistryListValueName(i),
+                RegistryValue::FromString(u"/t" + qv::U16(std::to_string(i)) + u".xsl"));
+        return true;
+    }));
+    LAppSettingsData longList;
+    longList.m_RegistryKey = kKey;
+    ASSERT_TRUE(longList.Load());
+    EXPECT_EQ(longList.m_XSLTransformHistory, listOf(100));
+    ASSERT_TRUE(Store().DeleteKeyTree(history));
+
     struct Case {
         int length;
         std::vector<std::u16string> stored;
