@@ -131,9 +131,6 @@ public:
     }
     // Schematron: its records are rule reports, and its rules are grounds for a verdict.
     bool IsRulesCheck() const { return m_kind == LResultsKind::Schematron; }
-    bool IsJSONCheck() const {
-        return m_kind == LResultsKind::JsonSyntax || m_kind == LResultsKind::JsonSchema;
-    }
 
     bool m_hasSchemaReference = false;
     bool m_usesExternalSchema = false;
