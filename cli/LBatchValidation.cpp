@@ -115,7 +115,7 @@ std::unique_ptr<LValidateResults> PassedOverResults(const std::u16string& path,
 // file's instruction names: a file without one is told, as the File Explorer tells it.
 std::unique_ptr<LValidateResults> NoSchematronSchemaResults(const std::u16string& path) {
     auto results = std::make_unique<LValidateResults>();
-    results->m_rulesEngine = true;
+    results->m_kind = LResultsKind::Schematron;
     results->m_path = path;
     results->m_generalMessage = u"Unable to resolve path to Schematron schema file.\n"
                                 u"No Processing Instruction available in the XML instance file.";

@@ -60,7 +60,7 @@ LTextEncoding DeclaredEncoding(const std::u16string& text) {
 std::unique_ptr<LValidateResults> MakeRulesResults(const std::u16string& path,
                                                    const std::u16string& message) {
     auto results = std::make_unique<LValidateResults>();
-    results->m_rulesEngine = true;
+    results->m_kind = LResultsKind::Schematron;
     results->m_done = false;
     results->m_path = path;
     results->m_generalMessage = message;

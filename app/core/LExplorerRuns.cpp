@@ -31,7 +31,6 @@
 #include "platform/Utf.h"
 #include "json/validation/LJSONSchemaFileValidator.h"
 #include "json/validation/LJSONValidator.h"
-#include "json/validation/LJSONValidatorResults.h"
 
 namespace {
 
@@ -168,16 +167,19 @@ std::unique_ptr<LValidateResults> IrregularFileResults(const std::u16string& pat
 }
 
 bool PlanRecheck(const LValidateResults& results, LRecheckItem& item) {
-    if (results.m_kind != LResultsKind::Validation || results.m_rulesEngine)
+    // A JSON Schema check needs its schema, which the results do not keep; Schematron and the
+    // tasks are not run again.
+    const LResultsKind kind = results.m_kind;
+    if (kind != LResultsKind::Validation && kind != LResultsKind::WellFormed &&
+        kind != LResultsKind::JsonSyntax)
         return false;
     item.path = results.m_path;
     item.externalSchema.clear();
-    if (dynamic_cast<const LJSONValidatorResults*>(&results)) {
-        // The syntax check; a JSON Schema check needs its schema, which the results do not keep.
+    if (kind == LResultsKind::JsonSyntax) {
         item.check = LExplorerCheck::JSONSyntax;
-        return results.m_wellFormedCheck && !results.m_usesExternalSchema;
+        return !results.m_usesExternalSchema;
     }
-    if (results.m_wellFormedCheck) {
+    if (kind == LResultsKind::WellFormed) {
         item.check = LExplorerCheck::WellFormed;
         return true;
     }

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
             if (!results) {
                 results = std::make_unique<LValidateResults>();
                 results->m_path = paths[i];
-                results->m_wellFormedCheck = true;
+                results->m_kind = LResultsKind::WellFormed;
             }
             results->m_time = static_cast<std::int64_t>(std::time(nullptr));
             log.AddResult(*results);

@@ -31,10 +31,10 @@ int Usage() {
 const char* Verdict(const LValidateResults& results) {
     switch (results.GetOutcome()) {
     case LValidateResults::Outcome::Passed:
-        return results.m_wellFormedCheck ? "well-formed" : "valid";
+        return results.IsWellFormedCheck() ? "well-formed" : "valid";
     case LValidateResults::Outcome::Failed:
     case LValidateResults::Outcome::FailedWithoutReference:
-        return results.m_wellFormedCheck ? "not-well-formed" : "invalid";
+        return results.IsWellFormedCheck() ? "not-well-formed" : "invalid";
     case LValidateResults::Outcome::NoReference:
         return "no-schema";
     case LValidateResults::Outcome::NotDone:

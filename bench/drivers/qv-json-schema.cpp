@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     auto absolute = [](const char* path) { return qv::AbsolutePath(qv::NativeToPath(path)); };
     LJSONSchemaFileValidator validator;
     LValidateItem item;
-    std::unique_ptr<LValidateResults> results;
+    std::unique_ptr<LJSONValidatorResults> results;
     // A FIFO named here is read as named, once: its text goes to the validator.
     std::u16string instanceText;
     const bool instanceFifo = qv::driver::ReadFifoText(argv[2], instanceText);
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
             item.m_text = &instanceText;
         else if (viaText && validator.LoadValidatorText(item.m_path, text, error))
             item.m_text = &text;
-        results = validator.Validate(item);
+        results = validator.ValidateInstance(item);
     }
     item.m_text = nullptr;
     const LValidateResults::Outcome outcome = results->GetOutcome();
@@ -127,8 +127,7 @@ int main(int argc, char** argv) {
     case LValidateResults::Outcome::NotDone: {
         // A schema fault's message is the verdict itself.
         const std::string general = U8(results->m_generalMessage);
-        if (const auto* json = dynamic_cast<const LJSONValidatorResults*>(results.get());
-            json && json->m_schemaFault)
+        if (results->m_schemaFault)
             std::printf("%s: %s\n", U8(item.m_path).c_str(), general.c_str());
         else
             std::printf("%s: not checked%s%s\n", U8(item.m_path).c_str(), general.empty() ? "" : ": ",

@@ -32,7 +32,11 @@ std::u16string ReportStatusText(const LValidateResults& results) {
     const Outcome outcome = results.GetOutcome();
     switch (results.m_kind) {
     case LResultsKind::Validation:
-        if (results.m_wellFormedCheck)
+    case LResultsKind::WellFormed:
+    case LResultsKind::Schematron:
+    case LResultsKind::JsonSyntax:
+    case LResultsKind::JsonSchema:
+        if (results.IsWellFormedCheck())
             return outcome == Outcome::Passed ? u"well-formed" : u"not well-formed";
         switch (outcome) {
         case Outcome::Passed:
@@ -182,8 +186,7 @@ std::vector<LReportColumn> ReportFileColumns(LResultsKind firstKind) {
     case LResultsKind::JsonToCsv:
         messages = true;
         break;
-    case LResultsKind::Validation:
-    default: // a kind this build does not know
+    default: // the checks, and a kind this build does not know
         break;
     }
     return {{u"Files", 400, 0},

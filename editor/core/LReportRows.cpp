@@ -29,9 +29,9 @@ std::u16string TrimTabsAndNewlines(std::u16string_view text) {
 std::u16string_view SuccessHeadline(const LValidateResults& results) {
     if (results.GetOutcome() != Outcome::Passed)
         return {};
+    if (results.IsCheck())
+        return results.IsWellFormedCheck() ? u"The file is well-formed." : u"The file is valid.";
     switch (results.m_kind) {
-    case LResultsKind::Validation:
-        return results.m_wellFormedCheck ? u"The file is well-formed." : u"The file is valid.";
     case LResultsKind::SignatureVerification:
         return u"The digital signature of the file is valid.";
     case LResultsKind::Signing:
@@ -147,7 +147,7 @@ void LReportOutput::AddResultRow(const LValidateResult& result, std::int32_t ind
     row.m_resultIndex = index;
     if (m_current && m_current == m_noTargetResults && m_noTargetFrom >= 0 && index >= m_noTargetFrom)
         row.m_itemData = kReportItemNoTarget;
-    row.m_text = SeverityText(result.m_type, m_current && m_current->m_rulesEngine);
+    row.m_text = SeverityText(result.m_type, m_current && m_current->IsRulesCheck());
     row.m_line = NumberOrEmpty(result.m_line);
     row.m_column = NumberOrEmpty(result.m_column);
     m_rows.push_back(std::move(row));
@@ -196,15 +196,15 @@ bool LReportOutput::AddResult(const LValidateResults* results) {
     std::u16string_view text = built;
     std::int32_t image = kReportImageNeutral;
     const Outcome outcome = results->GetOutcome();
-    if (results->m_kind == LResultsKind::Validation) {
+    if (results->IsCheck()) {
         switch (outcome) {
         case Outcome::Passed:
-            text = results->m_wellFormedCheck ? u"The file is well-formed." : u"The file is valid.";
+            text = results->IsWellFormedCheck() ? u"The file is well-formed." : u"The file is valid.";
             image = kReportImageSuccess;
             break;
         case Outcome::Failed:
         case Outcome::FailedWithoutReference:
-            text = results->m_wellFormedCheck ? u"The file is NOT well-formed." : u"The file is not valid.";
+            text = results->IsWellFormedCheck() ? u"The file is NOT well-formed." : u"The file is not valid.";
             image = kReportImageError;
             break;
         case Outcome::NoReference:

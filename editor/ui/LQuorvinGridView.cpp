@@ -297,7 +297,7 @@ std::unique_ptr<LValidateResults> LQuorvinGridView::CheckWellFormed() {
         return nullptr;
     std::unique_ptr<LValidateResults> results = parsed->Clone(-1);
     results->m_path = m_document.GetCheckPath();
-    results->m_wellFormedCheck = true;
+    results->m_kind = LResultsKind::WellFormed;
     results->m_done = true;
     results->m_wellFormed = results->GetCount() == 0 && results->m_generalMessage.empty();
     if (dom)

@@ -222,7 +222,7 @@ DOMElement* LBatchLog::CreateFileElement(const LValidateResults& results) {
     SetTextAttribute(file, u"path", results.m_path);
     file->setAttribute(u"done", BoolText(results.m_done));
     const bool passed = results.GetOutcome() == LValidateResults::Outcome::Passed;
-    if (results.m_wellFormedCheck) {
+    if (results.IsWellFormedCheck()) {
         file->setAttribute(u"well_formed", BoolText(passed));
     } else {
         file->setAttribute(u"is_schema", BoolText(results.m_isSchemaFile));
@@ -336,14 +336,14 @@ bool LBatchLog::AppendFileText(const LValidateResults& results, std::string& out
     const bool passed = results.GetOutcome() == LValidateResults::Outcome::Passed;
     out += "\n    <file";
     AppendAttribute(out, "done", BoolText(results.m_done));
-    if (!results.m_wellFormedCheck)
+    if (!results.IsWellFormedCheck())
         AppendAttribute(out, "is_schema", BoolText(results.m_isSchemaFile));
     AppendAttribute(out, "path", results.m_path);
-    if (!results.m_wellFormedCheck)
+    if (!results.IsWellFormedCheck())
         AppendAttribute(out, "schema_dtd_ref", BoolText(results.m_hasSchemaReference));
     if (!m_omitTime)
         AppendAttribute(out, "time", FormatTime(results.m_time, m_useXMLDateFormat));
-    AppendAttribute(out, results.m_wellFormedCheck ? "well_formed" : "valid", BoolText(passed));
+    AppendAttribute(out, results.IsWellFormedCheck() ? "well_formed" : "valid", BoolText(passed));
     out += '>';
     AppendTextElement(out, "      ", "general", results.m_generalMessage, true);
     if (withResults) {

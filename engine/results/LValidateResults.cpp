@@ -3,9 +3,8 @@
 LValidateResults::LValidateResults(const LValidateResults& other)
     : m_hasSchemaReference(other.m_hasSchemaReference), m_usesExternalSchema(other.m_usesExternalSchema),
       m_externalSchemaPath(other.m_externalSchemaPath), m_isSchemaFile(other.m_isSchemaFile),
-      m_rulesEngine(other.m_rulesEngine), m_wellFormedCheck(other.m_wellFormedCheck), m_done(other.m_done),
-      m_wellFormed(other.m_wellFormed), m_valid(other.m_valid), m_path(other.m_path), m_time(other.m_time),
-      m_generalMessage(other.m_generalMessage), m_secondMessage(other.m_secondMessage),
+      m_done(other.m_done), m_wellFormed(other.m_wellFormed), m_valid(other.m_valid), m_path(other.m_path),
+      m_time(other.m_time), m_generalMessage(other.m_generalMessage), m_secondMessage(other.m_secondMessage),
       m_lineSnippets(other.m_lineSnippets), m_kind(other.m_kind), m_handsOutCopies(other.m_handsOutCopies),
       m_errorCount(other.m_errorCount) {}
 
@@ -66,8 +65,6 @@ void LValidateResults::ResetFlags() {
     m_hasSchemaReference = false;
     m_usesExternalSchema = false;
     m_isSchemaFile = false;
-    m_rulesEngine = false;
-    m_wellFormedCheck = false;
     m_done = false;
     m_wellFormed = false;
     m_valid = false;
@@ -98,7 +95,7 @@ constexpr std::u16string_view kWellFormedNotStarted = u"The well-formed check di
 // A validation's verdict stands on something: a reference in the document, a schema given from
 // outside, the file being a schema itself, or a rules engine.
 bool HasGrounds(const LValidateResults& r) {
-    return r.m_hasSchemaReference || r.m_usesExternalSchema || r.m_isSchemaFile || r.m_rulesEngine;
+    return r.m_hasSchemaReference || r.m_usesExternalSchema || r.m_isSchemaFile || r.IsRulesCheck();
 }
 
 } // namespace
@@ -111,7 +108,13 @@ LValidateResults::Outcome LValidateResults::GetOutcome() const {
     bool passed = false;
     switch (m_kind) {
     case LResultsKind::Validation:
-        passed = m_wellFormedCheck ? m_wellFormed : m_valid;
+    case LResultsKind::Schematron:
+    case LResultsKind::JsonSchema:
+        passed = m_valid;
+        break;
+    case LResultsKind::WellFormed:
+    case LResultsKind::JsonSyntax:
+        passed = m_wellFormed;
         break;
     case LResultsKind::SignatureVerification:
         passed = m_valid;
@@ -123,7 +126,7 @@ LValidateResults::Outcome LValidateResults::GetOutcome() const {
         passed = m_errorCount == 0;
         break;
     }
-    const bool validation = m_kind == LResultsKind::Validation && !m_wellFormedCheck;
+    const bool validation = IsCheck() && !IsWellFormedCheck();
     if (m_done) {
         if (passed)
             return Outcome::Passed;
@@ -137,14 +140,14 @@ LValidateResults::Outcome LValidateResults::GetOutcome() const {
 
 void LValidateResults::GetSummaryText(std::u16string& text) const {
     text = m_path;
-    if (m_kind != LResultsKind::Validation && m_kind != LResultsKind::SignatureVerification)
+    if (!IsCheck() && m_kind != LResultsKind::SignatureVerification)
         return;
     if (!m_generalMessage.empty()) {
         text += u": ";
         text += m_generalMessage;
         return;
     }
-    if (m_kind != LResultsKind::Validation)
+    if (!IsCheck())
         return;
     // The report list shows a file that was never validated as not started, also when it had
     // nothing to be validated against.
@@ -158,7 +161,7 @@ void LValidateResults::GetSummaryText(std::u16string& text) const {
         break;
     case Outcome::NoReference:
     case Outcome::NotDone:
-        status = NotStartedText(m_wellFormedCheck);
+        status = NotStartedText(IsWellFormedCheck());
         break;
     }
     if (!status.empty()) {

@@ -10,14 +10,33 @@
 
 #include "engine/results/LValidateResult.h"
 
-// What a results object is the outcome of (LValidateResults::m_kind).
+// What a results object is the outcome of (LValidateResults::m_kind): which check, or which task.
+// The numbers are not stored anywhere.
 enum class LResultsKind : std::int32_t {
-    Validation = 0, // validation and the well-formed checks
+    Validation = 0, // an XML document against its schema, DTD or an external schema
     SignatureVerification = 1,
     Conversion = 2, // XML to JSON, JSON to XML
     Signing = 3,
     JsonToCsv = 4,
+    WellFormed = 5, // the XML well-formed check
+    Schematron = 6,
+    JsonSyntax = 7,
+    JsonSchema = 8,
 };
+
+// The checks answer "valid" or "well-formed"; the other kinds are tasks with their own words.
+constexpr bool IsCheck(LResultsKind kind) {
+    switch (kind) {
+    case LResultsKind::Validation:
+    case LResultsKind::WellFormed:
+    case LResultsKind::Schematron:
+    case LResultsKind::JsonSyntax:
+    case LResultsKind::JsonSchema:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // What GetResult hands out: either a copy that the reference owns (the results object hands out
 // copies) or the stored record, borrowed from the results object, which must outlive the
@@ -86,7 +105,8 @@ public:
     void IncrementErrorCount() { ++m_errorCount; }
     bool HandsOutCopies() const { return m_handsOutCopies; }
 
-    // Clears the eight status flags, the error count and both messages; hands out copies again.
+    // Clears the status flags, the error count and both messages; hands out copies again. The
+    // kind stays.
     void ResetFlags();
     // Deletes every record and line snippet.
     void ClearResults();
@@ -103,12 +123,19 @@ public:
 
     const Records& GetRecords() const { return m_records; }
 
+    // What the kind says, for the readers that only ask one thing of it.
+    bool IsCheck() const { return ::IsCheck(m_kind); }
+    // XML well-formedness or JSON syntax: "well-formed" rather than "valid".
+    bool IsWellFormedCheck() const {
+        return m_kind == LResultsKind::WellFormed || m_kind == LResultsKind::JsonSyntax;
+    }
+    // Schematron: its records are rule reports, and its rules are grounds for a verdict.
+    bool IsRulesCheck() const { return m_kind == LResultsKind::Schematron; }
+
     bool m_hasSchemaReference = false;
     bool m_usesExternalSchema = false;
     std::u16string m_externalSchemaPath;
     bool m_isSchemaFile = false;
-    bool m_rulesEngine = false;
-    bool m_wellFormedCheck = false;
     bool m_done = false;
     bool m_wellFormed = false;
     bool m_valid = false;

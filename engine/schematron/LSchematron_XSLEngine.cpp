@@ -332,7 +332,7 @@ std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem&
     // The item's time limit holds for every step of its check, the schema's compilation included.
     m_engine->SetTimeout(item.m_timeout);
     auto results = std::make_unique<LValidateResults>();
-    results->m_rulesEngine = true;
+    results->m_kind = LResultsKind::Schematron;
     results->m_done = false;
     results->m_path = item.m_path;
 
@@ -452,7 +452,7 @@ void LSchematron_XSLEngine::ValidateEach(std::vector<LValidateItem>& items, unsi
                             }
                             const LValidateItem& item = items[i];
                             auto results = std::make_unique<LValidateResults>();
-                            results->m_rulesEngine = true;
+                            results->m_kind = LResultsKind::Schematron;
                             results->m_done = false;
                             results->m_path = item.m_path;
                             engine->SetTimeout(item.m_timeout);

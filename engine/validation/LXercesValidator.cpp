@@ -1024,7 +1024,7 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormedOf(LVal
         return nullptr;
     auto results = std::make_unique<LXercesValidateResults>();
     results->m_path = item.m_path;
-    results->m_wellFormedCheck = true;
+    results->m_kind = LResultsKind::WellFormed;
     if (RefuseWithoutHooks(*results))
         return results;
     // A SAX1 parser with the settings of a non-validating SAX2 reader: it hears of every start

@@ -75,11 +75,11 @@ int ValidImage(const LValidateResults* results) {
     using namespace explorer_image;
     if (!results)
         return kNone;
-    if (results->m_wellFormedCheck)
+    if (results->IsWellFormedCheck())
         return results->m_wellFormed ? kWellFormed : kNotWellFormed;
     if (!results->m_done)
         return (results->GetCount() > 0 || !results->m_generalMessage.empty()) ? kNotWellFormed : kNone;
-    if (results->m_rulesEngine) {
+    if (results->IsRulesCheck()) {
         const std::uint32_t count = results->GetCount();
         if (count == 0)
             return kValid;

@@ -20,7 +20,8 @@ std::unique_ptr<LValidateResults> CheckLargeFile(LLargeFileCheck check, const st
             results = json.CheckWellFormed(item);
         // The JSON engine cannot be stopped midway: asked meanwhile, its verdict is dropped.
         if (results && options.stop && options.stop->load()) {
-            results->Reset();
+            // Not done, with the reason as its message, as a file that cannot be read.
+            results = std::make_unique<LValidateResults>();
             results->m_path = path;
             results->m_generalMessage = StoppedMessage(path);
         }

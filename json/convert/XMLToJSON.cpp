@@ -38,7 +38,7 @@ bool ConvertXMLToJSON(const LStringInputSource* textSource, std::u16string_view 
     }
     LXercesValidateResults& records = *own;
     records.m_path = path;
-    records.m_wellFormedCheck = true;
+    records.m_kind = LResultsKind::WellFormed;
     results = std::move(own);
     const std::u16string pathText(path);
     LExternalDTDResolver entities(pathText);

@@ -224,6 +224,10 @@ bool LJSONSchemaFileValidator::LoadValidatorText(const std::u16string& path, std
 }
 
 std::unique_ptr<LValidateResults> LJSONSchemaFileValidator::Validate(LValidateItem& item) {
+    return ValidateInstance(item);
+}
+
+std::unique_ptr<LJSONValidatorResults> LJSONSchemaFileValidator::ValidateInstance(LValidateItem& item) {
     // The item's time-out counts from here: reading and parsing are part of the check.
     const auto start = std::chrono::steady_clock::now();
     auto results = std::make_unique<LJSONValidatorResults>();

@@ -17,8 +17,10 @@ inline constexpr char16_t kJSONSchemaValidatorClassPathSetting[] = u"JSONSchemaV
 class LJSONSchemaFileValidator : public LJSONValidatorBase {
 public:
     // The item's path is the instance, its external schema the schema (relative: to the
-    // instance's folder). Returns LJSONValidatorResults.
+    // instance's folder).
     std::unique_ptr<LValidateResults> Validate(LValidateItem& item) override;
+    // The same, for a caller that reads the JSON results' own fields.
+    std::unique_ptr<LJSONValidatorResults> ValidateInstance(LValidateItem& item);
     // Checks the document at the item's path as a JSON Schema.
     std::unique_ptr<LJSONValidatorResults> ValidateSchema(LValidateItem& item);
     // Through the document loader when there is one, else from disk (up to 500,000,000 bytes;

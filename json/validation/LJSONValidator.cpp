@@ -23,7 +23,7 @@ std::unique_ptr<LJSONValidatorResults> LJSONValidator::CheckWellFormed(const LVa
     auto results = std::make_unique<LJSONValidatorResults>();
     m_runningResults = results.get();
     results->m_path = item.m_path;
-    results->m_wellFormedCheck = true;
+    results->m_kind = LResultsKind::JsonSyntax;
     results->m_hasSchemaReference = false;
     results->m_isSchemaFile = IsSchemaFile(item, nullptr);
     results->m_usesExternalSchema = !item.m_externalSchema.empty();

@@ -14,7 +14,10 @@ public:
     // Characters that a run of bad characters adds to one record at most.
     static constexpr std::size_t kMaxRunText = 256;
 
-    LJSONValidatorResults() { m_handsOutCopies = true; }
+    LJSONValidatorResults() {
+        m_kind = LResultsKind::JsonSchema;
+        m_handsOutCopies = true;
+    }
 
     bool IsFull() const { return m_full; }
     // An error record "Unexpected character(s): " with the text, or null when the error joins

@@ -645,7 +645,8 @@ TEST(OpenDocument, GivenResultsGoToTheResultAndSkipTheCheck) {
 TEST(OpenDocument, TheCheckOnOpenBringsTheResultsForwardWhenTheyHaveSomethingToSay) {
     auto results = [](bool wellFormed, std::vector<std::int32_t> types) {
         auto r = std::make_unique<LValidateResults>();
-        r->m_wellFormedCheck = r->m_done = true;
+        r->m_kind = LResultsKind::WellFormed;
+        r->m_done = true;
         r->m_wellFormed = wellFormed;
         for (std::int32_t type : types) {
             auto record = std::make_unique<LValidateResult>();

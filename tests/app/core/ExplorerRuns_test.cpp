@@ -15,6 +15,7 @@
 
 #include "app/core/ConversionCommands.h"
 #include "app/core/DirectoryStructure.h"
+#include "app/core/EngineCommands.h"
 #include "app/core/LEngineRuns.h"
 #include "app/core/LExplorerRuns.h"
 #include "engine/results/LValidateResult.h"
@@ -259,6 +260,55 @@ TEST_F(ExplorerRuns, WellFormedChecksJSONFilesForTheirSyntax) {
     ASSERT_GT(syntax.GetCount(), 0u);
     ASSERT_EQ(broken->GetCount(), syntax.GetCount());
     EXPECT_EQ(broken->GetResult(0)->m_description, syntax.GetResult(0)->m_description);
+}
+
+// A file whose results went stale is checked again by the check they came from, told by the
+// results alone: a JSON file never goes to the XML checks; a JSON Schema check, whose schema the
+// results do not keep, and a Schematron check are not repeated.
+TEST_F(ExplorerRuns, RecheckRepeatsTheCheckTheResultsCameFrom) {
+    WriteFileBytes(m_dir / "ok.json", "{\"a\": 1}\n");
+    WriteFileBytes(m_dir / "o.schema.json", "{\"type\": \"object\"}\n");
+    std::vector<LExplorerRunItem> items{File("a.xml"), File("ok.json")};
+    MarkJSONFiles(items, {});
+    Run(LExplorerCheck::Validate, items);
+    FakeRunHost wf;
+    RunExplorerCheck(LExplorerCheck::WellFormed, items, m_settings, wf, wf, wf);
+    LExplorerRunItem withSchema = items[1];
+    withSchema.jsonSchema = Path("o.schema.json");
+    LExplorerRunItem schemaFile = File("o.schema.json");
+    schemaFile.isJSON = schemaFile.isJSONSchema = true;
+    const auto validatedJSON = CheckJSONRunItem(withSchema, true, m_settings);
+    const auto checkedSchema = CheckJSONRunItem(schemaFile, true, m_settings);
+    ASSERT_TRUE(validatedJSON && checkedSchema);
+    ASSERT_TRUE(validatedJSON->m_valid);
+    const auto rules = MakeRulesResults(Path("a.xml"), u"no schema");
+
+    struct Case {
+        const char* name;
+        const LValidateResults* results;
+        bool planned;
+        LExplorerCheck check = LExplorerCheck::Validate;
+    };
+    const Case cases[] = {
+        {"XML validated", m_host.stored[Path("a.xml")].get(), true, LExplorerCheck::Validate},
+        {"XML well-formed", wf.stored[Path("a.xml")].get(), true, LExplorerCheck::WellFormed},
+        {"JSON validated without a schema", m_host.stored[Path("ok.json")].get(), true,
+         LExplorerCheck::JSONSyntax},
+        {"JSON well-formed", wf.stored[Path("ok.json")].get(), true, LExplorerCheck::JSONSyntax},
+        {"JSON against a schema", validatedJSON.get(), false},
+        {"a JSON Schema file", checkedSchema.get(), false},
+        {"Schematron", rules.get(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.results, nullptr);
+        LRecheckItem item;
+        ASSERT_EQ(PlanRecheck(*c.results, item), c.planned);
+        if (c.planned) {
+            EXPECT_EQ(item.check, c.check);
+            EXPECT_EQ(item.path, c.results->m_path);
+        }
+    }
 }
 
 TEST_F(ExplorerRuns, CompiledSchemasServeOnlyTheFilesThatNameTheSameOnes) {

@@ -267,7 +267,8 @@ TEST_F(AppFileExplorer, AChangedFolderIsListedOnAWorkerAndAChangedFileCheckedAga
     ASSERT_NE(order, nullptr);
     auto passed = std::make_unique<LValidateResults>();
     passed->m_path = order->GetPath();
-    passed->m_wellFormedCheck = passed->m_done = passed->m_wellFormed = true;
+    passed->m_kind = LResultsKind::WellFormed;
+    passed->m_done = passed->m_wellFormed = true;
     order->SetValidateResults(std::move(passed));
     const std::uint64_t id = order->GetId();
     qv::test::WriteFileBytes(m_dir / "shown" / "order.xml", "<o:order xmlns:o=\"urn:orders\">broken");
@@ -282,7 +283,7 @@ TEST_F(AppFileExplorer, AChangedFolderIsListedOnAWorkerAndAChangedFileCheckedAga
     ASSERT_NE(order, nullptr) << "the same record";
     const LValidateResults* results = order->GetValidateResults();
     ASSERT_NE(results, nullptr) << "checked again";
-    EXPECT_TRUE(results->m_wellFormedCheck);
+    EXPECT_TRUE(results->IsWellFormedCheck());
     EXPECT_FALSE(results->m_wellFormed);
     EXPECT_GT(results->GetCount(), 0u);
     EXPECT_EQ(ValidImage(results), explorer_image::kNotWellFormed);

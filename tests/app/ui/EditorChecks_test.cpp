@@ -293,7 +293,7 @@ TEST_F(EditorChecks, WellFormedCheckOfAnUnsavedBrokenDocument) {
     PressKey(WXK_F7);
     const LValidateResults* results = document->GetResults();
     ASSERT_NE(results, nullptr);
-    EXPECT_TRUE(results->m_wellFormedCheck);
+    EXPECT_TRUE(results->IsWellFormedCheck());
     EXPECT_FALSE(results->m_wellFormed);
     const PeerVerdict peer = Xmllint(Write("broken.xml", broken), false);
     EXPECT_FALSE(peer.passed);

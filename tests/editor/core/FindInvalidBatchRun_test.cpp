@@ -72,7 +72,7 @@ TEST(FindInvalidBatchRun, WellFormedModeKeepsEveryCheckedFile) {
     EXPECT_EQ(run.GetVisitedCount(), 6);
     EXPECT_EQ(Folder::Names(run), run.checked);
     for (const auto& results : run.GetResults()) {
-        EXPECT_TRUE(results->m_wellFormedCheck);
+        EXPECT_TRUE(results->IsWellFormedCheck());
         const bool broken = results->m_path.ends_with(u"e.xml");
         EXPECT_EQ(results->Passed(), !broken) << qv::U8(results->m_path);
     }

@@ -34,11 +34,19 @@ TEST(ReportFiles, StatusWordOfEveryKindAndOutcome) {
         std::u16string status;
     };
     const Case cases[] = {
-        {"well-formed", [](LValidateResults& r) { r.m_wellFormedCheck = r.m_done = r.m_wellFormed = true; },
+        {"well-formed",
+         [](LValidateResults& r) {
+             r.m_kind = LResultsKind::WellFormed;
+             r.m_done = r.m_wellFormed = true;
+         },
          u"well-formed"},
-        {"not well-formed", [](LValidateResults& r) { r.m_wellFormedCheck = r.m_done = true; },
+        {"not well-formed",
+         [](LValidateResults& r) {
+             r.m_kind = LResultsKind::WellFormed;
+             r.m_done = true;
+         },
          u"not well-formed"},
-        {"well-formed check that never ran", [](LValidateResults& r) { r.m_wellFormedCheck = true; },
+        {"well-formed check that never ran", [](LValidateResults& r) { r.m_kind = LResultsKind::WellFormed; },
          u"not well-formed"},
         {"valid", [](LValidateResults& r) { r.m_done = r.m_valid = r.m_hasSchemaReference = true; },
          u"valid"},
@@ -61,7 +69,8 @@ TEST(ReportFiles, StatusWordOfEveryKindAndOutcome) {
          u"unknown"},
         {"not done for a stated reason, no messages",
          [](LValidateResults& r) { r.m_generalMessage = u"cannot open"; }, u"unknown"},
-        {"rule engine not done", [](LValidateResults& r) { r.m_rulesEngine = true; }, u"unknown"},
+        {"rule engine not done", [](LValidateResults& r) { r.m_kind = LResultsKind::Schematron; },
+         u"unknown"},
         {"signature valid",
          [](LValidateResults& r) {
              r.m_kind = LResultsKind::SignatureVerification;
@@ -112,7 +121,7 @@ TEST(ReportFiles, StatusWordOfEveryKindAndOutcome) {
          u"success"},
         {"conversion not done", [](LValidateResults& r) { r.m_kind = LResultsKind::Conversion; },
          u"no conversion"},
-        {"unknown kind", [](LValidateResults& r) { r.m_kind = static_cast<LResultsKind>(7); }, u""},
+        {"unknown kind", [](LValidateResults& r) { r.m_kind = static_cast<LResultsKind>(99); }, u""},
     };
     // The status column is sized to the widest of the sample words: every word must be one.
     const std::vector<std::u16string> samples = ReportFileColumnSamples(1, "");

@@ -90,7 +90,8 @@ TEST(ReportPane, ReportLogHoldsOneFileElementPerResultsInOrder) {
     first->m_time = 86400;
     auto second = std::make_unique<LValidateResults>();
     second->m_path = u"/d/a.xml";
-    second->m_wellFormedCheck = second->m_done = second->m_wellFormed = true;
+    second->m_kind = LResultsKind::WellFormed;
+    second->m_done = second->m_wellFormed = true;
     std::u16string text, error;
     ASSERT_TRUE(BuildReportLog({first.get(), nullptr, second.get()}, text, error)) << qv::U8(error);
     EXPECT_TRUE(error.empty());

@@ -57,7 +57,8 @@ TEST(ReportRows, RowsOfEachOutcome) {
          {{1, u"Error", u"", u"", 0}, {4, u"Message", u"4", u"", 1}, {0, u"", u"", u"9", 2}}},
         {"Schematron errors are assertions",
          [](LValidateResults& r) {
-             r.m_done = r.m_rulesEngine = true;
+             r.m_kind = LResultsKind::Schematron;
+             r.m_done = true;
              r.AddResult(Message(kResultError, 2, 3));
          },
          {{1, u"Assertion", u"2", u"3", 0}}},
@@ -71,10 +72,16 @@ TEST(ReportRows, RowsOfEachOutcome) {
          [](LValidateResults& r) { r.m_done = r.m_hasSchemaReference = true; },
          {{1, u"The file is not valid.", u"", u"", -1}}},
         {"well-formed",
-         [](LValidateResults& r) { r.m_wellFormedCheck = r.m_done = r.m_wellFormed = true; },
+         [](LValidateResults& r) {
+             r.m_kind = LResultsKind::WellFormed;
+             r.m_done = r.m_wellFormed = true;
+         },
          {{3, u"The file is well-formed.", u"", u"", -1}}},
         {"not well-formed without messages",
-         [](LValidateResults& r) { r.m_wellFormedCheck = r.m_done = true; },
+         [](LValidateResults& r) {
+             r.m_kind = LResultsKind::WellFormed;
+             r.m_done = true;
+         },
          {{1, u"The file is NOT well-formed.", u"", u"", -1}}},
         {"signing done",
          [](LValidateResults& r) {

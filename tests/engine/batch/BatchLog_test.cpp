@@ -165,7 +165,7 @@ protected:
         ASSERT_TRUE(log.BeginUnit(wellFormed));
         LValidateResults checked;
         checked.m_path = u"/data/all/a.xml";
-        checked.m_wellFormedCheck = true;
+        checked.m_kind = LResultsKind::WellFormed;
         checked.m_done = true;
         checked.m_wellFormed = true;
         checked.m_time = kFileTime;
@@ -268,7 +268,7 @@ TEST_F(BatchLog, EntriesAsTextOnlyHaveTheSerializersBytesForAwkwardValues) {
             ASSERT_TRUE(log->AddResult(results));
             LValidateResults wellFormed;
             wellFormed.m_path = value;
-            wellFormed.m_wellFormedCheck = true;
+            wellFormed.m_kind = LResultsKind::WellFormed;
             wellFormed.m_done = true;
             wellFormed.m_wellFormed = true;
             ASSERT_TRUE(log->AddResult(wellFormed));
@@ -315,7 +315,7 @@ TEST_F(BatchLog, ASideFileIsReplacedOnlyWhenItsUnitIsWhole) {
     const std::string earlier = "<file path='from an earlier run'/>";
     LValidateResults results;
     results.m_path = u"/data/a.xml";
-    results.m_wellFormedCheck = true;
+    results.m_kind = LResultsKind::WellFormed;
     results.m_done = true;
     LWellFormedBatchUnit unit;
 
@@ -377,7 +377,7 @@ TEST_F(BatchLog, ASaveDuringTheRunEndsTheLastUnitWithAnEmptyFile) {
     // Before the first unit nothing is written and entries are refused.
     LValidateResults results;
     results.m_path = u"/data/a.xml";
-    results.m_wellFormedCheck = true;
+    results.m_kind = LResultsKind::WellFormed;
     results.m_done = true;
     results.m_wellFormed = true;
     results.m_time = kFileTime;
@@ -416,7 +416,7 @@ TEST_F(BatchLog, SavesDuringTheRunKeepTwoFilesAndNeverChangeAVersionAReaderHolds
             LValidateResults results;
             results.m_path =
                 qv::Utf8ToUtf16("/data/" + std::to_string(save) + "-" + std::to_string(i) + ".xml");
-            results.m_wellFormedCheck = true;
+            results.m_kind = LResultsKind::WellFormed;
             results.m_time = kFileTime;
             ASSERT_TRUE(log->AddResult(results));
         }
@@ -452,7 +452,7 @@ TEST_F(BatchLog, SparesOfKilledWritersAreRemovedAndThoseOfLiveOnesKept) {
         EXPECT_TRUE(log.BeginUnit(unit));
         LValidateResults results;
         results.m_path = u"/data/a.xml";
-        results.m_wellFormedCheck = true;
+        results.m_kind = LResultsKind::WellFormed;
         results.m_time = kFileTime;
         for (int save = 0; save < 2; ++save) {
             EXPECT_TRUE(log.AddResult(results));

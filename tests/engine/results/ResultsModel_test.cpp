@@ -80,8 +80,8 @@ TEST(ValidateResults, OutcomeAndSummaryTextTable) {
     using Outcome = LValidateResults::Outcome;
     struct Case {
         LResultsKind kind = LResultsKind::Validation;
-        bool wellFormedCheck = false, done = false, valid = false, wellFormed = false;
-        bool schemaRef = false, external = false, schemaFile = false, rules = false;
+        bool done = false, valid = false, wellFormed = false;
+        bool schemaRef = false, external = false, schemaFile = false;
         bool errorRecord = true; // an error record, counted
         const char16_t* general = u"";
         Outcome outcome;
@@ -96,7 +96,7 @@ TEST(ValidateResults, OutcomeAndSummaryTextTable) {
         {.done = true, .schemaRef = true, .outcome = Outcome::Failed, .summary = u"f.xml"},
         {.done = true, .external = true, .outcome = Outcome::Failed, .summary = u"f.xml"},
         {.done = true, .schemaFile = true, .outcome = Outcome::Failed, .summary = u"f.xml"},
-        {.done = true, .rules = true, .outcome = Outcome::Failed, .summary = u"f.xml"},
+        {.kind = LResultsKind::Schematron, .done = true, .outcome = Outcome::Failed, .summary = u"f.xml"},
         {.done = true,
          .general = u"Parser exception",
          .outcome = Outcome::FailedWithoutReference,
@@ -106,17 +106,41 @@ TEST(ValidateResults, OutcomeAndSummaryTextTable) {
         {.schemaRef = true, .outcome = Outcome::NotDone, .summary = u"f.xml: The validation didn't start"},
         {.schemaFile = true, .outcome = Outcome::NotDone, .summary = u"f.xml: The validation didn't start"},
         // well-formed checks
-        {.wellFormedCheck = true,
+        {.kind = LResultsKind::WellFormed,
          .outcome = Outcome::NotDone,
          .summary = u"f.xml: The well-formed check didn't start"},
-        {.wellFormedCheck = true, .done = true, .outcome = Outcome::Failed, .summary = u"f.xml"},
-        {.wellFormedCheck = true,
+        {.kind = LResultsKind::WellFormed, .done = true, .outcome = Outcome::Failed, .summary = u"f.xml"},
+        {.kind = LResultsKind::WellFormed,
          .done = true,
          .wellFormed = true,
          .errorRecord = false,
          .outcome = Outcome::Passed,
          .summary = u"f.xml"},
-        {.wellFormedCheck = true, .general = u"gone", .outcome = Outcome::NotDone, .summary = u"f.xml: gone"},
+        {.kind = LResultsKind::WellFormed,
+         .general = u"gone",
+         .outcome = Outcome::NotDone,
+         .summary = u"f.xml: gone"},
+        // JSON: the syntax check answers as a well-formed check, a JSON Schema check as a validation.
+        {.kind = LResultsKind::JsonSyntax,
+         .done = true,
+         .wellFormed = true,
+         .errorRecord = false,
+         .outcome = Outcome::Passed,
+         .summary = u"f.xml"},
+        {.kind = LResultsKind::JsonSyntax,
+         .outcome = Outcome::NotDone,
+         .summary = u"f.xml: The well-formed check didn't start"},
+        {.kind = LResultsKind::JsonSchema,
+         .done = true,
+         .valid = true,
+         .external = true,
+         .outcome = Outcome::Passed,
+         .summary = u"f.xml"},
+        {.kind = LResultsKind::JsonSchema,
+         .done = true,
+         .wellFormed = true,
+         .outcome = Outcome::FailedWithoutReference,
+         .summary = u"f.xml: Unable to locate a schema or DTD reference"},
         // signature verification
         {.kind = LResultsKind::SignatureVerification, .outcome = Outcome::NotDone, .summary = u"f.xml"},
         {.kind = LResultsKind::SignatureVerification,
@@ -156,14 +180,12 @@ TEST(ValidateResults, OutcomeAndSummaryTextTable) {
         LValidateResults r;
         r.m_path = u"f.xml";
         r.m_kind = c.kind;
-        r.m_wellFormedCheck = c.wellFormedCheck;
         r.m_done = c.done;
         r.m_valid = c.valid;
         r.m_wellFormed = c.wellFormed;
         r.m_hasSchemaReference = c.schemaRef;
         r.m_usesExternalSchema = c.external;
         r.m_isSchemaFile = c.schemaFile;
-        r.m_rulesEngine = c.rules;
         r.m_generalMessage = c.general;
         // Error records never change the wording.
         if (c.errorRecord)
@@ -289,7 +311,7 @@ TEST(ValidateResults, ErrorCountingAndReset) {
     LXercesValidateResults x;
     FillCommon(x);
     x.m_kind = LResultsKind::Signing;
-    x.m_valid = x.m_wellFormed = x.m_wellFormedCheck = x.m_rulesEngine = x.m_isSchemaFile = true;
+    x.m_valid = x.m_wellFormed = x.m_isSchemaFile = true;
     x.m_usesExternalSchema = true;
     x.m_secondMessage = u"second";
     x.AddResult(MakeXercesRecord(kResultError, u"e", 1));
@@ -298,7 +320,7 @@ TEST(ValidateResults, ErrorCountingAndReset) {
     EXPECT_TRUE(x.m_lineSnippets.empty());
     EXPECT_TRUE(x.HandsOutCopies());
     EXPECT_EQ(x.GetErrorCount(), 0);
-    EXPECT_FALSE(x.m_done || x.m_valid || x.m_wellFormed || x.m_wellFormedCheck || x.m_rulesEngine ||
+    EXPECT_FALSE(x.m_done || x.m_valid || x.m_wellFormed || x.IsWellFormedCheck() || x.IsRulesCheck() ||
                  x.m_isSchemaFile || x.m_usesExternalSchema || x.m_hasSchemaReference);
     EXPECT_TRUE(x.m_generalMessage.empty());
     EXPECT_TRUE(x.m_secondMessage.empty());

@@ -108,7 +108,7 @@ TEST_F(SchematronSaxon, SVRLAndTextReports) {
                   U16Path(qv::test::BuildDir() / "share/quorvin/Schematron/isoXSL/iso_svrl_for_xslt2.xsl"));
         auto valid = Check(*engine, "order-valid.xml");
         ASSERT_TRUE(valid);
-        EXPECT_TRUE(valid->m_done && valid->m_valid && valid->m_rulesEngine);
+        EXPECT_TRUE(valid->m_done && valid->m_valid && valid->IsRulesCheck());
         EXPECT_EQ(valid->m_generalMessage, u"Checked against " + Path("order.sch"));
         EXPECT_EQ(valid->GetOutcome(), LValidateResults::Outcome::Passed);
 

@@ -199,11 +199,12 @@ TEST(ExplorerListModel, ValidImageTable) {
     EXPECT_EQ(ValidImage(nullptr), kNone);
     for (const Case& c : cases) {
         LValidateResults results;
-        results.m_wellFormedCheck = c.wellFormedCheck;
+        results.m_kind = c.wellFormedCheck ? LResultsKind::WellFormed
+                         : c.rules         ? LResultsKind::Schematron
+                                           : LResultsKind::Validation;
         results.m_done = c.done;
         results.m_valid = c.valid;
         results.m_wellFormed = c.wellFormed;
-        results.m_rulesEngine = c.rules;
         results.m_generalMessage = c.general;
         for (std::int32_t type : c.messages) {
             auto record = std::make_unique<LValidateResult>();

@@ -229,7 +229,7 @@ TEST(JSONValidator, ChecksFiles) {
     auto results = validator.CheckWellFormed(item);
     EXPECT_TRUE(results->m_done);
     EXPECT_TRUE(results->m_wellFormed);
-    EXPECT_TRUE(results->m_wellFormedCheck);
+    EXPECT_TRUE(results->IsWellFormedCheck());
     EXPECT_EQ(results->m_path, item.m_path);
     EXPECT_EQ(validator.GetRunningResults(), results.get());
 
