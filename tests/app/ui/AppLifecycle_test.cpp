@@ -651,11 +651,11 @@ TEST_F(AppLifecycle, AStartRemovesWhatKilledRunsLeftBehind) {
 }
 
 // The Edit menu asks another program (here the test, which holds the clipboard) whether there is
-// something to paste, and waits for the answer with a loop that runs some of GLib's sources. A
-// SIGTERM that comes meanwhile ends the program only once that question has returned: the
-// windows never go from under the handler that asked (which crashed, and the Java VM's handler
-// then wrote its crash log into the document's folder).
-TEST_F(AppLifecycle, SigtermWhileAMenuAsksForTheClipboardEndsOnceTheQuestionReturned) {
+// something to paste. The question does not wait for the answer (it once waited in a loop of the
+// toolkit's own, where a SIGTERM's end took the windows from under the handler that asked, and
+// the Java VM's handler wrote its crash log into the document's folder): a SIGTERM while the
+// holder never answers ends the program at once and cleanly, with the typed text kept.
+TEST_F(AppLifecycle, SigtermWhileTheClipboardsHolderDoesNotAnswerEndsTheProgram) {
     fs::create_directories(m_root / "work");
     qv::test::WriteFileBytes(m_root / "work" / "doc.xml", "<a>\n  <b/>\n</a>\n");
     auto app = StartIn(m_root / "work", "doc.xml", "output.txt");
@@ -676,19 +676,9 @@ TEST_F(AppLifecycle, SigtermWhileAMenuAsksForTheClipboardEndsOnceTheQuestionRetu
     })) << "the Edit menu did not open";
     ASSERT_TRUE(clipboard.WaitForRequest()) << "nothing asked for the clipboard";
     SaveScreenshot("asking");
-    // The holder answers a second after the signal, as a slow program would (ten times the
-    // end's step after a menu closed). Until then the end waits: the settings are not saved yet.
-    const std::string settings = qv::test::ReadFileBytes(HivePath());
     ASSERT_TRUE(app->Signal(SIGTERM));
-    std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(qv::test::ReadFileBytes(HivePath()) == settings) << "the end ran inside the wait";
-    std::optional<int> code;
-    ASSERT_TRUE(RunUntil([&] {
-        clipboard.RefuseRequest();
-        clipboard.WaitForRequest(10ms);
-        return (code = app->WaitForExit(0ms)).has_value();
-    })) << "still running:\n"
-        << app->Output();
+    const std::optional<int> code = app->WaitForExit();
+    ASSERT_TRUE(code.has_value()) << "still running with the question open:\n" << app->Output();
     EXPECT_EQ(*code, 0) << app->Output();
     for (const auto& entry : fs::directory_iterator(m_root / "work"))
         EXPECT_EQ(entry.path().filename(), "doc.xml") << "left in the document's folder";
